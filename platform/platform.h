@@ -1,0 +1,153 @@
+// A small window, message and OpenGL-surface layer in the manner of a desktop window system:
+// classes with window procedures, one message queue per process, a private drawing surface per
+// window. Our own types only; the implementation sits on SDL2.
+#pragma once
+
+#include <cstdint>
+
+struct PlatformWindow;
+struct PlatformSurface;
+struct PlatformGLContext;
+using WindowHandle = PlatformWindow*;
+using SurfaceHandle = PlatformSurface*;       // a window's own drawing surface
+using GLContextHandle = PlatformGLContext*;
+
+using MessageParam = std::uintptr_t;
+using MessageResult = std::intptr_t;
+
+enum MessageId : std::uint32_t {
+    MSG_NONE = 0,
+    MSG_CREATE,      // sent during createWindow
+    MSG_DESTROY,     // sent during destroyWindow
+    MSG_CLOSE,       // a close request: close button, the window manager's close, Alt+F4
+    MSG_PAINT,       // part of the window needs drawing again
+    MSG_KEYDOWN,     // wParam: key code
+    MSG_KEYUP,       // wParam: key code
+    MSG_SYSKEYDOWN,  // a key pressed with Alt held; wParam: key code
+    MSG_SYSKEYUP,
+    MSG_CHAR,        // from translateMessage; wParam: the character
+    MSG_MOUSEMOVE,   // lParam: x in the low 16 bits, y in the next 16
+    MSG_MOUSEBUTTON, // wParam: button, lParam: 1 pressed, 0 released
+    MSG_FOCUS,       // wParam: 1 gained, 0 lost
+    MSG_MOVE,        // the window was moved
+    MSG_QUIT,        // from postQuitMessage; wParam: the exit code. Never dispatched
+};
+
+// Key codes carried by key messages. Character keys carry their unshifted character.
+enum KeyCode : MessageParam {
+    KEY_BACKSPACE = 0x08,
+    KEY_TAB = 0x09,
+    KEY_RETURN = 0x0D,
+    KEY_ESCAPE = 0x1B,
+    KEY_SPACE = 0x20,
+    KEY_F1 = 0x101, // F1 to F12 follow in order
+    KEY_F4 = 0x104,
+    KEY_OTHER = 0xFFFF, // a key with no code of its own here
+};
+
+struct Message {
+    WindowHandle window; // null for messages to the thread, such as MSG_QUIT
+    std::uint32_t id;
+    MessageParam wParam;
+    MessageParam lParam;
+};
+
+using WindowProc = MessageResult (*)(WindowHandle window, std::uint32_t message,
+                                     MessageParam wParam, MessageParam lParam);
+
+// Window style bits.
+enum WindowStyle : std::uint32_t {
+    STYLE_SYSMENU = 0x00080000u,  // a close control on the caption
+    STYLE_DLGFRAME = 0x00400000u, // a fixed frame
+    STYLE_BORDER = 0x00800000u,   // with STYLE_DLGFRAME: a caption showing the title
+    STYLE_VISIBLE = 0x10000000u,  // shown from creation
+    STYLE_POPUP = 0x80000000u,    // a top-level window with no parent
+    STYLE_RESIZABLE = 0x00040000u,
+};
+
+// Window class style bits.
+enum ClassStyle : std::uint32_t {
+    CLASS_OWN_SURFACE = 0x0020u, // each window keeps one private surface for its life
+};
+
+struct WindowClass {
+    std::uint32_t style;
+    WindowProc proc;
+    const char* name;
+};
+
+// The drawing-surface format to ask for.
+enum PixelFormatFlags : std::uint32_t {
+    PF_DRAW_TO_WINDOW = 0x04u,
+    PF_SUPPORT_OPENGL = 0x20u,
+    PF_DOUBLEBUFFER = 0x01u,
+};
+enum PixelType : std::uint8_t { PF_TYPE_RGBA = 0 };
+
+struct PixelFormatRequest {
+    std::uint32_t flags;
+    std::uint8_t pixelType;
+    std::uint8_t colorBits; // red, green and blue together, alpha excluded
+    std::uint8_t alphaBits;
+    std::uint8_t depthBits;
+    std::uint8_t stencilBits;
+    std::uint8_t accumBits;
+};
+
+// Registers a window class under its name; false if the name is taken or the table is full.
+bool registerWindowClass(const WindowClass& windowClass);
+
+// Makes a window of a registered class with its outer top-left corner at (x, y) and outer size
+// width x height (frame included, where the window system has one). MSG_CREATE reaches the class's
+// procedure during the call. Null on failure, with lastPlatformError() saying why.
+WindowHandle createWindow(const char* className, const char* title, std::uint32_t style, int x,
+                          int y, int width, int height);
+
+// Sends MSG_DESTROY to the window's procedure, then destroys the window.
+void destroyWindow(WindowHandle window);
+
+// Takes at most one message out of the queue without waiting: posted messages first, then those
+// of the window system, and MSG_QUIT only once nothing else is waiting. False if none waited.
+bool peekMessage(Message* message);
+
+// For a key-down of a character key, posts the matching MSG_CHAR.
+void translateMessage(const Message* message);
+
+// Hands a message to its window's procedure and gives its result; 0 for a message to no window.
+MessageResult dispatchMessage(const Message* message);
+
+// Default handling: MSG_SYSKEYDOWN of KEY_F4 sends MSG_CLOSE; everything else is answered 0.
+MessageResult defaultWindowProc(WindowHandle window, std::uint32_t message, MessageParam wParam,
+                                MessageParam lParam);
+
+// Asks for MSG_QUIT with exitCode, to be taken when nothing else is waiting.
+void postQuitMessage(int exitCode);
+
+// The window's private drawing surface.
+SurfaceHandle getDrawingSurface(WindowHandle window);
+
+// The index of the format closest to the request; 0 if there is none.
+int choosePixelFormat(SurfaceHandle surface, const PixelFormatRequest* request);
+
+// Gives the surface its format, once. The window system fixes the format when the native window
+// is made, so the native window is made here, visible, in the place createWindow asked for.
+bool setPixelFormat(SurfaceHandle surface, int formatIndex, const PixelFormatRequest* request);
+
+// A new OpenGL context for the surface's format; null on failure.
+GLContextHandle createGLRenderContext(SurfaceHandle surface);
+
+// Makes the context current on this thread, drawing to the surface, with a swap interval of 1
+// where the driver allows it; null and null release the current context.
+bool makeGLContextCurrent(SurfaceHandle surface, GLContextHandle context);
+
+void deleteGLRenderContext(GLContextHandle context);
+void releaseDrawingSurface(WindowHandle window, SurfaceHandle surface);
+
+// Shows the frame just drawn on the surface.
+void swapBuffers(SurfaceHandle surface);
+
+// Gives up the processor for about that many milliseconds.
+void sleepMilliseconds(unsigned milliseconds);
+
+// Why the latest failed call of this layer failed.
+const char* lastPlatformError();

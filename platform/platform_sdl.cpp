@@ -1,0 +1,447 @@
+// The platform layer over SDL2. One thread; every call is made on the thread that made the windows.
+#include "platform/platform.h"
+
+#include <SDL.h>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+struct PlatformSurface {
+    PlatformWindow* window;
+    bool hasFormat;
+};
+
+struct PlatformWindow {
+    const WindowClass* windowClass;
+    std::array<char, 256> title;
+    std::uint32_t style;
+    int x, y, width, height; // outer geometry asked for
+    SDL_Window* native;      // made when the surface gets its format, or at the first poll
+    PlatformSurface surface;
+};
+
+namespace {
+
+constexpr int MAX_CLASSES = 8;
+constexpr int MAX_WINDOWS = 8;
+constexpr int MAX_POSTED = 256;
+
+struct ClassEntry {
+    WindowClass windowClass;
+    std::array<char, 64> name;
+};
+
+std::array<ClassEntry, MAX_CLASSES> classes{};
+int classCount = 0;
+std::array<PlatformWindow*, MAX_WINDOWS> windows{};
+
+// Messages posted by this layer (MSG_CHAR), taken before the window system's events.
+std::array<Message, MAX_POSTED> posted{};
+int postedHead = 0;
+int postedCount = 0;
+
+bool quitPending = false;
+int quitCode = 0;
+
+std::array<char, 512> errorText{};
+
+void setError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(errorText.data(), errorText.size(), format, args);
+    va_end(args);
+}
+
+bool explicitlyRequested(const char* driver) {
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    return wanted && SDL_strcasestr(wanted, driver) != nullptr;
+}
+
+bool startVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        return true;
+    }
+    // With nothing to connect to, say so rather than let each driver complain in turn.
+    if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") &&
+        !SDL_getenv("XDG_RUNTIME_DIR")) {
+        setError("no display could be opened (DISPLAY is not set)");
+        return false;
+    }
+    // Ctrl+C and friends keep the system's default action.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        setError("no display could be opened (%s)", SDL_GetError());
+        return false;
+    }
+    // SDL falls back to drivers that show nothing to anyone; a window there could never be
+    // closed, so they count as no display unless asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (SDL_strcasecmp(driver, "offscreen") == 0 ||
+                   SDL_strcasecmp(driver, "dummy") == 0) &&
+        !explicitlyRequested(driver)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        setError("no display could be opened (is DISPLAY set? SDL found only its '%s' driver)",
+                 driver);
+        return false;
+    }
+    SDL_StopTextInput(); // characters come from translateMessage, not from an input method
+    return true;
+}
+
+void stopVideoIfUnused() {
+    for (PlatformWindow* window : windows) {
+        if (window) {
+            return;
+        }
+    }
+    SDL_Quit();
+}
+
+const ClassEntry* findClass(const char* name) {
+    for (int i = 0; i < classCount; ++i) {
+        if (std::strcmp(classes[i].name.data(), name) == 0) {
+            return &classes[i];
+        }
+    }
+    return nullptr;
+}
+
+bool realise(PlatformWindow* window, bool withOpenGL) {
+    if (window->native) {
+        return true;
+    }
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (withOpenGL) {
+        flags |= SDL_WINDOW_OPENGL;
+    }
+    if (window->style & STYLE_RESIZABLE) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    if (!(window->style & (STYLE_BORDER | STYLE_DLGFRAME))) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    window->native = SDL_CreateWindow(window->title.data(), window->x, window->y, window->width,
+                                      window->height, flags);
+    if (!window->native) {
+        setError("%s", SDL_GetError());
+        return false;
+    }
+    // The size and place asked for are the outer ones; where the window system reports a frame,
+    // the client area gives up the frame's room. Without a frame the client area is the size.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window->native, &top, &left, &bottom, &right) == 0 &&
+        (top | left | bottom | right) != 0) {
+        SDL_SetWindowSize(window->native, window->width - left - right,
+                          window->height - top - bottom);
+        SDL_SetWindowPosition(window->native, window->x + left, window->y + top);
+    }
+    return true;
+}
+
+PlatformWindow* windowOf(Uint32 windowId) {
+    for (PlatformWindow* window : windows) {
+        if (window && window->native && SDL_GetWindowID(window->native) == windowId) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+MessageParam keyCodeOf(SDL_Keycode key) {
+    if (key >= SDLK_F1 && key <= SDLK_F12) {
+        return KEY_F1 + static_cast<MessageParam>(key - SDLK_F1);
+    }
+    if (key > 0 && key < 0x7F) {
+        return static_cast<MessageParam>(key); // Escape, Return, Tab, Backspace and characters
+    }
+    return KEY_OTHER;
+}
+
+// Turns one event of the window system into a message; false for events that make none.
+bool translateEvent(const SDL_Event& event, Message* message) {
+    *message = Message{};
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+        if (event.type == SDL_KEYDOWN) {
+            message->id = alt ? MSG_SYSKEYDOWN : MSG_KEYDOWN;
+        } else {
+            message->id = alt ? MSG_SYSKEYUP : MSG_KEYUP;
+        }
+        message->window = windowOf(event.key.windowID);
+        message->wParam = keyCodeOf(event.key.keysym.sym);
+        message->lParam = event.key.repeat ? 1 : 0;
+        return message->window != nullptr;
+    }
+    case SDL_MOUSEMOTION:
+        message->id = MSG_MOUSEMOVE;
+        message->window = windowOf(event.motion.windowID);
+        message->lParam = (static_cast<MessageParam>(event.motion.x) & 0xFFFF) |
+                          ((static_cast<MessageParam>(event.motion.y) & 0xFFFF) << 16);
+        return message->window != nullptr;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        message->id = MSG_MOUSEBUTTON;
+        message->window = windowOf(event.button.windowID);
+        message->wParam = event.button.button;
+        message->lParam = event.type == SDL_MOUSEBUTTONDOWN ? 1 : 0;
+        return message->window != nullptr;
+    case SDL_WINDOWEVENT:
+        message->window = windowOf(event.window.windowID);
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            message->id = MSG_CLOSE;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            message->id = MSG_PAINT;
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            message->id = MSG_MOVE;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            message->id = MSG_FOCUS;
+            message->wParam = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
+            break;
+        default:
+            return false;
+        }
+        return message->window != nullptr;
+    default:
+        // SDL_QUIT among them: a close request arrives as the window's own MSG_CLOSE.
+        return false;
+    }
+}
+
+bool post(const Message& message) {
+    if (postedCount == MAX_POSTED) {
+        return false;
+    }
+    posted[(postedHead + postedCount) % MAX_POSTED] = message;
+    ++postedCount;
+    return true;
+}
+
+} // namespace
+
+bool registerWindowClass(const WindowClass& windowClass) {
+    if (!windowClass.name || !windowClass.proc || findClass(windowClass.name)) {
+        setError("the window class is incomplete or already registered");
+        return false;
+    }
+    if (classCount == MAX_CLASSES || std::strlen(windowClass.name) >= sizeof(ClassEntry::name)) {
+        setError("no room for the window class");
+        return false;
+    }
+    ClassEntry& entry = classes[classCount++];
+    std::snprintf(entry.name.data(), entry.name.size(), "%s", windowClass.name);
+    entry.windowClass = windowClass;
+    entry.windowClass.name = entry.name.data();
+    return true;
+}
+
+WindowHandle createWindow(const char* className, const char* title, std::uint32_t style, int x,
+                          int y, int width, int height) {
+    const ClassEntry* entry = findClass(className);
+    if (!entry) {
+        setError("no window class named '%s'", className);
+        return nullptr;
+    }
+    int slot = 0;
+    while (slot < MAX_WINDOWS && windows[slot]) {
+        ++slot;
+    }
+    if (slot == MAX_WINDOWS) {
+        setError("too many windows");
+        return nullptr;
+    }
+    if (!startVideo()) {
+        return nullptr;
+    }
+    auto* window = new PlatformWindow{};
+    window->windowClass = &entry->windowClass;
+    std::snprintf(window->title.data(), window->title.size(), "%s", title ? title : "");
+    window->style = style;
+    window->x = x;
+    window->y = y;
+    window->width = width;
+    window->height = height;
+    window->surface.window = window;
+    windows[slot] = window;
+    window->windowClass->proc(window, MSG_CREATE, 0, 0);
+    return window;
+}
+
+void destroyWindow(WindowHandle window) {
+    if (!window) {
+        return;
+    }
+    window->windowClass->proc(window, MSG_DESTROY, 0, 0);
+    if (window->native) {
+        SDL_DestroyWindow(window->native);
+    }
+    for (PlatformWindow*& slot : windows) {
+        if (slot == window) {
+            slot = nullptr;
+        }
+    }
+    // Drop what is still posted to it, so that no message outlives its window.
+    for (int i = 0; i < postedCount; ++i) {
+        Message& message = posted[(postedHead + i) % MAX_POSTED];
+        if (message.window == window) {
+            message.id = MSG_NONE;
+        }
+    }
+    delete window;
+    stopVideoIfUnused();
+}
+
+bool peekMessage(Message* message) {
+    while (postedCount > 0) {
+        *message = posted[postedHead];
+        postedHead = (postedHead + 1) % MAX_POSTED;
+        --postedCount;
+        if (message->id != MSG_NONE) {
+            return true;
+        }
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        for (PlatformWindow* window : windows) {
+            if (window && !window->native) {
+                realise(window, false); // a window whose surface never got a format
+            }
+        }
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (translateEvent(event, message)) {
+                return true;
+            }
+        }
+    }
+    if (quitPending) {
+        quitPending = false;
+        *message = Message{nullptr, MSG_QUIT, static_cast<MessageParam>(quitCode), 0};
+        return true;
+    }
+    return false;
+}
+
+void translateMessage(const Message* message) {
+    if (message->id != MSG_KEYDOWN || message->wParam >= 0x7F) {
+        return;
+    }
+    post(Message{message->window, MSG_CHAR, message->wParam, 0});
+}
+
+MessageResult dispatchMessage(const Message* message) {
+    if (!message->window) {
+        return 0;
+    }
+    return message->window->windowClass->proc(message->window, message->id, message->wParam,
+                                              message->lParam);
+}
+
+MessageResult defaultWindowProc(WindowHandle window, std::uint32_t message, MessageParam wParam,
+                                MessageParam /*lParam*/) {
+    if (message == MSG_SYSKEYDOWN && wParam == KEY_F4 && window) {
+        return window->windowClass->proc(window, MSG_CLOSE, 0, 0);
+    }
+    return 0; // paint needs nothing: SDL keeps no invalid region that could hold the queue up
+}
+
+void postQuitMessage(int exitCode) {
+    quitPending = true;
+    quitCode = exitCode;
+}
+
+SurfaceHandle getDrawingSurface(WindowHandle window) {
+    return window ? &window->surface : nullptr;
+}
+
+int choosePixelFormat(SurfaceHandle surface, const PixelFormatRequest* request) {
+    constexpr std::uint32_t needed = PF_DRAW_TO_WINDOW | PF_SUPPORT_OPENGL;
+    if (!surface || !request || (request->flags & needed) != needed ||
+        request->pixelType != PF_TYPE_RGBA) {
+        setError("only RGBA window surfaces for OpenGL are offered");
+        return 0;
+    }
+    // One family of formats; the window system picks the closest member when the window is made.
+    return 1;
+}
+
+bool setPixelFormat(SurfaceHandle surface, int formatIndex, const PixelFormatRequest* request) {
+    if (!surface || !request || formatIndex != 1) {
+        setError("no such pixel format");
+        return false;
+    }
+    if (surface->hasFormat || surface->window->native) {
+        setError("the surface already has its pixel format");
+        return false;
+    }
+    const int channelBits = request->colorBits / 3;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channelBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, channelBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channelBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, request->alphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request->depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, request->stencilBits);
+    const int accumChannelBits = request->accumBits / 4;
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, accumChannelBits);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, accumChannelBits);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, accumChannelBits);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, accumChannelBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (request->flags & PF_DOUBLEBUFFER) ? 1 : 0);
+    if (!realise(surface->window, true)) {
+        return false;
+    }
+    surface->hasFormat = true;
+    return true;
+}
+
+GLContextHandle createGLRenderContext(SurfaceHandle surface) {
+    if (!surface || !surface->hasFormat) {
+        setError("the surface has no OpenGL pixel format");
+        return nullptr;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(surface->window->native);
+    if (!context) {
+        setError("%s", SDL_GetError());
+    }
+    return static_cast<GLContextHandle>(context);
+}
+
+bool makeGLContextCurrent(SurfaceHandle surface, GLContextHandle context) {
+    if (!context) {
+        return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+    }
+    if (!surface || !surface->window->native ||
+        SDL_GL_MakeCurrent(surface->window->native, context) != 0) {
+        setError("%s", surface ? SDL_GetError() : "no surface");
+        return false;
+    }
+    SDL_GL_SetSwapInterval(1); // pace frames by the display where the driver allows it
+    return true;
+}
+
+void deleteGLRenderContext(GLContextHandle context) {
+    if (context) {
+        SDL_GL_DeleteContext(context);
+    }
+}
+
+void releaseDrawingSurface(WindowHandle /*window*/, SurfaceHandle /*surface*/) {
+    // The surface is the window's own and goes with it.
+}
+
+void swapBuffers(SurfaceHandle surface) {
+    if (surface && surface->window->native) {
+        SDL_GL_SwapWindow(surface->window->native);
+    }
+}
+
+void sleepMilliseconds(unsigned milliseconds) { SDL_Delay(milliseconds); }
+
+const char* lastPlatformError() { return errorText.data(); }
