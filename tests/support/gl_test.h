@@ -1,0 +1,18 @@
+// A real OpenGL context for tests: one hidden 640 x 480 window per process (double-buffered,
+// 8 bits per colour channel, 16-bit depth) and a fresh context per test, so each test starts from
+// OpenGL's defaults. Needs an X display; without one the test fails and says so.
+#pragma once
+
+#include <gtest/gtest.h>
+
+class GLTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static constexpr int WIDTH = 640;
+    static constexpr int HEIGHT = 480;
+
+  private:
+    void* context_ = nullptr;
+};
