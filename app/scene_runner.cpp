@@ -19,6 +19,10 @@ void startScene() {
     std::fflush(stdout);
 }
 
-SceneRunner::~SceneRunner() { destroyWorld(); }
+SceneRunner::~SceneRunner() {
+    destroyWorld();
+}
 
-void SceneRunner::runFrame() { ::runFrame(); }
+void SceneRunner::runFrame() {
+    ::runFrame();
+}

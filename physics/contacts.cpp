@@ -18,8 +18,7 @@ void collideCallback(void* /*data*/, dGeomID first, dGeomID second) {
         contact.surface.bounce_vel = 0.1;
         contact.surface.soft_cfm = 0.01;
     }
-    const int count =
-        dCollide(first, second, MAX_CONTACTS, &contacts[0].geom, sizeof(dContact));
+    const int count = dCollide(first, second, MAX_CONTACTS, &contacts[0].geom, sizeof(dContact));
     for (int i = 0; i < count; ++i) {
         const dJointID joint = dJointCreateContact(sceneWorld, contactGroup, &contacts[i]);
         dJointAttach(joint, firstBody, secondBody);

@@ -9,7 +9,7 @@ struct PlatformWindow;
 struct PlatformSurface;
 struct PlatformGLContext;
 using WindowHandle = PlatformWindow*;
-using SurfaceHandle = PlatformSurface*;       // a window's own drawing surface
+using SurfaceHandle = PlatformSurface*; // a window's own drawing surface
 using GLContextHandle = PlatformGLContext*;
 
 using MessageParam = std::uintptr_t;
@@ -17,13 +17,13 @@ using MessageResult = std::intptr_t;
 
 enum MessageId : std::uint32_t {
     MSG_NONE = 0,
-    MSG_CREATE,      // sent during createWindow
-    MSG_DESTROY,     // sent during destroyWindow
-    MSG_CLOSE,       // a close request: close button, the window manager's close, Alt+F4
-    MSG_PAINT,       // part of the window needs drawing again
-    MSG_KEYDOWN,     // wParam: key code
-    MSG_KEYUP,       // wParam: key code
-    MSG_SYSKEYDOWN,  // a key pressed with Alt held; wParam: key code
+    MSG_CREATE,     // sent during createWindow
+    MSG_DESTROY,    // sent during destroyWindow
+    MSG_CLOSE,      // a close request: close button, the window manager's close, Alt+F4
+    MSG_PAINT,      // part of the window needs drawing again
+    MSG_KEYDOWN,    // wParam: key code
+    MSG_KEYUP,      // wParam: key code
+    MSG_SYSKEYDOWN, // a key pressed with Alt held; wParam: key code
     MSG_SYSKEYUP,
     MSG_CHAR,        // from translateMessage; wParam: the character
     MSG_MOUSEMOVE,   // lParam: x in the low 16 bits, y in the next 16

@@ -63,8 +63,8 @@ bool startVideo() {
         return true;
     }
     // With nothing to connect to, say so rather than let each driver complain in turn.
-    if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") &&
-        !SDL_getenv("XDG_RUNTIME_DIR")) {
+    if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") &&
+        !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR")) {
         setError("no display could be opened (DISPLAY is not set)");
         return false;
     }
@@ -77,8 +77,8 @@ bool startVideo() {
     // SDL falls back to drivers that show nothing to anyone; a window there could never be
     // closed, so they count as no display unless asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (SDL_strcasecmp(driver, "offscreen") == 0 ||
-                   SDL_strcasecmp(driver, "dummy") == 0) &&
+    if (driver &&
+        (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
         !explicitlyRequested(driver)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
@@ -442,6 +442,10 @@ void swapBuffers(SurfaceHandle surface) {
     }
 }
 
-void sleepMilliseconds(unsigned milliseconds) { SDL_Delay(milliseconds); }
+void sleepMilliseconds(unsigned milliseconds) {
+    SDL_Delay(milliseconds);
+}
 
-const char* lastPlatformError() { return errorText.data(); }
+const char* lastPlatformError() {
+    return errorText.data();
+}
