@@ -1,0 +1,234 @@
+#include "fake_platform.h"
+
+#include <cstring>
+#include <memory>
+
+struct PlatformSurface {
+    PlatformWindow* window;
+};
+
+struct PlatformWindow {
+    WindowProc proc;
+    PlatformSurface surface;
+};
+
+struct PlatformGLContext {};
+
+namespace {
+
+struct Registry {
+    std::vector<WindowClass> classes;
+    std::vector<std::unique_ptr<PlatformWindow>> windows;
+    PlatformGLContext context;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+constexpr std::array<const char*, MSG_QUIT + 1> MESSAGE_NAMES = {
+    "NONE",     "CREATE", "DESTROY",   "CLOSE",       "PAINT", "KEYDOWN", "KEYUP", "SYSKEYDOWN",
+    "SYSKEYUP", "CHAR",   "MOUSEMOVE", "MOUSEBUTTON", "FOCUS", "MOVE",    "QUIT",
+};
+
+void log(std::string line) {
+    fake::state().log.push_back(std::move(line));
+}
+
+std::string nameOf(WindowHandle window) {
+    if (!window) {
+        return "null";
+    }
+    return registry().windows.size() == 1 && registry().windows[0].get() == window ? "window"
+                                                                                   : "other-window";
+}
+
+std::string nameOf(SurfaceHandle surface) {
+    if (!surface) {
+        return "null";
+    }
+    return registry().windows.size() == 1 && &registry().windows[0]->surface == surface
+               ? "surface"
+               : "other-surface";
+}
+
+std::string nameOf(GLContextHandle context) {
+    if (!context) {
+        return "null";
+    }
+    return context == &registry().context ? "context" : "other-context";
+}
+
+bool failing(fake::Fail step) {
+    return fake::state().failAt == step;
+}
+
+} // namespace
+
+namespace fake {
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+void reset() {
+    state() = State{};
+    registry().classes.clear();
+    registry().windows.clear();
+}
+
+WindowHandle makeWindow(WindowProc proc) {
+    WindowClass windowClass{};
+    windowClass.proc = proc;
+    windowClass.name = "TestClass";
+    registerWindowClass(windowClass);
+    return createWindow("TestClass", "Test", 0, 0, 0, 640, 480);
+}
+
+std::string describe(const Message& message) {
+    const std::string name =
+        message.id < MESSAGE_NAMES.size() ? MESSAGE_NAMES[message.id] : std::to_string(message.id);
+    return name + ":" + std::to_string(message.wParam);
+}
+
+} // namespace fake
+
+bool registerWindowClass(const WindowClass& windowClass) {
+    for (const WindowClass& known : registry().classes) {
+        if (std::strcmp(known.name, windowClass.name) == 0) {
+            return false;
+        }
+    }
+    registry().classes.push_back(windowClass);
+    return true;
+}
+
+WindowHandle createWindow(const char* className, const char* /*title*/, std::uint32_t /*style*/,
+                          int /*x*/, int /*y*/, int /*width*/, int /*height*/) {
+    for (const WindowClass& known : registry().classes) {
+        if (std::strcmp(known.name, className) == 0) {
+            auto window = std::make_unique<PlatformWindow>();
+            window->proc = known.proc;
+            window->surface.window = window.get();
+            WindowHandle handle = window.get();
+            registry().windows.push_back(std::move(window));
+            handle->proc(handle, MSG_CREATE, 0, 0);
+            return handle;
+        }
+    }
+    return nullptr;
+}
+
+void destroyWindow(WindowHandle window) {
+    log("destroy-window " + nameOf(window));
+    window->proc(window, MSG_DESTROY, 0, 0);
+}
+
+bool peekMessage(Message* message) {
+    fake::State& state = fake::state();
+    std::optional<Message> taken;
+    if (!state.posted.empty()) {
+        taken = state.posted.front();
+        state.posted.pop_front();
+    } else if (!state.script.empty() && state.script.front()) {
+        taken = state.script.front();
+        state.script.pop_front();
+    } else {
+        if (!state.script.empty()) {
+            state.script.pop_front(); // the window system had nothing at this poll
+        }
+        if (state.quitPending) {
+            state.quitPending = false;
+            taken = Message{nullptr, MSG_QUIT, static_cast<MessageParam>(state.quitCode), 0};
+        } else if (state.script.empty() && ++state.idlePolls >= fake::RUNAWAY_POLLS) {
+            log("runaway");
+            taken = Message{nullptr, MSG_QUIT, static_cast<MessageParam>(fake::RUNAWAY_CODE), 0};
+        }
+    }
+    if (!taken) {
+        log("peek none");
+        return false;
+    }
+    state.idlePolls = 0;
+    *message = *taken;
+    log("peek " + fake::describe(*message));
+    return true;
+}
+
+void translateMessage(const Message* message) {
+    log("translate " + fake::describe(*message));
+    if (message->id == MSG_KEYDOWN && message->wParam < 0x7F) {
+        fake::state().posted.push_back(Message{message->window, MSG_CHAR, message->wParam, 0});
+    }
+}
+
+MessageResult dispatchMessage(const Message* message) {
+    log("dispatch " + fake::describe(*message));
+    if (!message->window) {
+        return 0;
+    }
+    return message->window->proc(message->window, message->id, message->wParam, message->lParam);
+}
+
+MessageResult defaultWindowProc(WindowHandle window, std::uint32_t message, MessageParam wParam,
+                                MessageParam lParam) {
+    log("default " + fake::describe(Message{window, message, wParam, lParam}) + ":" +
+        std::to_string(lParam));
+    fake::state().defaultWindow = window;
+    return fake::state().defaultResult;
+}
+
+void postQuitMessage(int exitCode) {
+    log("post-quit " + std::to_string(exitCode));
+    fake::state().quitPending = true;
+    fake::state().quitCode = exitCode;
+}
+
+SurfaceHandle getDrawingSurface(WindowHandle window) {
+    log("get-surface " + nameOf(window));
+    return failing(fake::Fail::SURFACE) || !window ? nullptr : &window->surface;
+}
+
+int choosePixelFormat(SurfaceHandle surface, const PixelFormatRequest* request) {
+    log("choose " + nameOf(surface));
+    fake::state().requests.push_back(*request);
+    return failing(fake::Fail::CHOOSE) ? 0 : fake::FORMAT_INDEX;
+}
+
+bool setPixelFormat(SurfaceHandle surface, int formatIndex, const PixelFormatRequest* request) {
+    log("set " + nameOf(surface) + " " + std::to_string(formatIndex));
+    fake::state().requests.push_back(*request);
+    return !failing(fake::Fail::SET);
+}
+
+GLContextHandle createGLRenderContext(SurfaceHandle surface) {
+    log("create-context " + nameOf(surface));
+    return failing(fake::Fail::CREATE) ? nullptr : &registry().context;
+}
+
+bool makeGLContextCurrent(SurfaceHandle surface, GLContextHandle context) {
+    log("make-current " + nameOf(surface) + " " + nameOf(context));
+    return !(context && failing(fake::Fail::CURRENT));
+}
+
+void deleteGLRenderContext(GLContextHandle context) {
+    log("delete " + nameOf(context));
+}
+
+void releaseDrawingSurface(WindowHandle window, SurfaceHandle surface) {
+    log("release " + nameOf(window) + " " + nameOf(surface));
+}
+
+void swapBuffers(SurfaceHandle surface) {
+    log("swap " + nameOf(surface));
+}
+
+void sleepMilliseconds(unsigned milliseconds) {
+    log("sleep " + std::to_string(milliseconds));
+}
+
+const char* lastPlatformError() {
+    return "stand-in failure";
+}
