@@ -1,0 +1,58 @@
+#include "bench/scene_setup.h"
+
+#include <functional>
+
+#include "physics/contacts.h"
+#include "physics/frame.h"
+#include "physics/scene.h"
+#include "physics/spawner.h"
+
+void buildScene(unsigned long seed) {
+    createWorld();
+    dRandSetSeed(seed);
+    for (int i = 0; i < MAX_SCENE_OBJECTS; ++i) {
+        spawnBox();
+    }
+}
+
+void stepWith(Stepper stepper) {
+    if (stepper == Stepper::Exact) {
+        stepScene();
+        return;
+    }
+    dSpaceCollide(sceneSpace, nullptr, &collideCallback);
+    dWorldQuickStep(sceneWorld, FRAME_TIME_STEP);
+    dJointGroupEmpty(contactGroup);
+}
+
+void advance(int frames, Stepper stepper) {
+    for (int i = 0; i < frames; ++i) {
+        stepWith(stepper);
+    }
+}
+
+int liveContacts() {
+    // Only contact joints exist in the scene; each is seen from both of its bodies unless one
+    // side is the static ground, so count it from the body with the lower address only.
+    int count = 0;
+    for (int i = 0; i < sceneObjectCount; ++i) {
+        const dBodyID body = sceneObjects[i].body;
+        const int joints = dBodyGetNumJoints(body);
+        for (int j = 0; j < joints; ++j) {
+            const dJointID joint = dBodyGetJoint(body, j);
+            const dBodyID first = dJointGetBody(joint, 0);
+            const dBodyID other = first == body ? dJointGetBody(joint, 1) : first;
+            if (!other || std::less<dBodyID>()(body, other)) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+int contactsNow() {
+    dSpaceCollide(sceneSpace, nullptr, &collideCallback);
+    const int count = liveContacts();
+    dJointGroupEmpty(contactGroup);
+    return count;
+}
