@@ -54,6 +54,10 @@ const Message F1 = key(MSG_KEYDOWN, KEY_F1);
 const Message MOVE = key(MSG_MOVE, 0);
 const Message CLOSE_5 = key(MSG_CLOSE, 5);
 
+void PrintTo(const LoopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FrameLoopTest : public ::testing::TestWithParam<LoopCase> {};
 
 TEST_P(FrameLoopTest, HandlesOneMessageOrDrawsOneFramePerPass) {

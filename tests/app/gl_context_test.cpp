@@ -66,6 +66,10 @@ struct FailCase {
     Log destroyLog; // only what exists is released
 };
 
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const Log DROP_CURRENT{"make-current null null"};
 const Log RELEASE_SURFACE{"make-current null null", "release window surface"};
 

@@ -18,6 +18,10 @@ struct ProcCase {
     std::vector<std::string> effects; // what the procedure asked of the platform
 };
 
+void PrintTo(const ProcCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WindowProcTest : public ::testing::TestWithParam<ProcCase> {
   protected:
     void SetUp() override {

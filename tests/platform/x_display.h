@@ -1,0 +1,59 @@
+// The test's own connection to the X server, to look at our windows as the window system sees
+// them and to send them real input. Xlib stays behind this header: its KeyCode, None and Bool
+// would clash with the platform layer's and gtest's names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+class XDisplay {
+  public:
+    using WindowId = unsigned long;
+
+    // What the X server knows of a top-level window.
+    struct Facts {
+        int x, y;          // of the window's top-left corner on the root window
+        int width, height; // of the window itself, no frame
+        bool viewable;
+        bool sizePinned; // the size hints make the minimum and maximum size this size
+    };
+
+    // One connection for the whole test process, opened before the layer opens its own, so the
+    // server never sees its last client leave in between.
+    static XDisplay& shared();
+
+    XDisplay();
+    ~XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    bool isOpen() const { return display_ != nullptr; }
+
+    // The top-level window whose WM_NAME is title; 0 if there is none.
+    WindowId findByTitle(const std::string& title) const;
+
+    // False if the window does not exist.
+    bool facts(WindowId window, Facts* facts) const;
+
+    // Gives the window the keyboard focus and waits until the server has done so.
+    void focus(WindowId window) const;
+
+    // Presses the keys (keysym names such as "Shift_L", "a") in order, then releases them in
+    // reverse order, through the XTest extension, as a keyboard would; returns once the server
+    // has handled them. False if the keyboard has no such key.
+    bool typeChord(const std::vector<std::string>& keys) const;
+
+    // Asks the window to close as a window manager does: WM_PROTOCOLS with WM_DELETE_WINDOW.
+    void requestClose(WindowId window) const;
+
+    // The colour the X server shows at (x, y) of the window, as 0xRRGGBB; -1 if it cannot say.
+    long pixelAt(WindowId window, int x, int y) const;
+
+    // Whether this thread has a current GLX context.
+    static bool hasCurrentGLContext();
+
+  private:
+    _XDisplay* display_;
+};
