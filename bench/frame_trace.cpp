@@ -1,0 +1,175 @@
+// One run of the twenty-box scene, frame by frame, in the program's window: what each part of a
+// frame costs as the boxes fall and the pile builds. Writes a CSV row per frame, the same again
+// as running medians (a busy machine spikes single frames), and the medians of the falling and
+// the settled phase to the result file.
+//
+// The frame is the program's (poll, clear, collide, step, empty, draw, swap, sleep), with a
+// glFinish after the drawing so that the rasterisation is counted with the drawing, not the swap.
+#include <GL/gl.h>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/frame_loop.h"
+#include "bench/bench_window.h"
+#include "bench/results.h"
+#include "bench/scene_setup.h"
+#include "physics/contacts.h"
+#include "physics/frame.h"
+#include "physics/scene.h"
+
+namespace {
+
+constexpr int TRACE_FRAMES = 3000;
+constexpr unsigned long TRACE_SEED = SCENE_SEEDS[0];
+constexpr int SMOOTHING_HALF_WIDTH = 7; // running medians over 15 frames
+
+enum Part { POLL, CLEAR, COLLIDE, STEP, EMPTY, DRAW, SWAP, SLEEP, PART_COUNT };
+constexpr std::array<const char*, PART_COUNT> PART_NAMES = {"poll",  "clear", "collide", "step",
+                                                            "empty", "draw",  "swap",    "sleep"};
+
+struct FrameCost {
+    int contacts;
+    std::array<double, PART_COUNT> us;
+    double total() const {
+        double sum = 0;
+        for (double part : us) {
+            sum += part;
+        }
+        return sum;
+    }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void putPhase(ResultFile& results, const std::vector<FrameCost>& frames, const char* phase,
+              int first, int end) {
+    const std::string prefix = std::string("trace/") + phase + ".";
+    std::vector<double> values;
+    for (int part = 0; part < PART_COUNT; ++part) {
+        values.clear();
+        for (int f = first; f < end; ++f) {
+            values.push_back(frames[f].us[part]);
+        }
+        results.put(prefix + PART_NAMES[part] + "_us", median(values));
+    }
+    values.clear();
+    for (int f = first; f < end; ++f) {
+        values.push_back(frames[f].total());
+    }
+    results.put(prefix + "frame_us", median(values));
+    values.clear();
+    for (int f = first; f < end; ++f) {
+        values.push_back(frames[f].contacts);
+    }
+    results.put(prefix + "contacts", median(values));
+}
+
+// Each figure of frame f replaced by the median of frames f-7 .. f+7 (fewer at the ends).
+std::vector<FrameCost> runningMedians(const std::vector<FrameCost>& frames) {
+    const int n = static_cast<int>(frames.size());
+    std::vector<FrameCost> smoothed(frames.size());
+    std::vector<double> window;
+    for (int f = 0; f < n; ++f) {
+        const int first = std::max(0, f - SMOOTHING_HALF_WIDTH);
+        const int end = std::min(n, f + SMOOTHING_HALF_WIDTH + 1);
+        window.clear();
+        for (int g = first; g < end; ++g) {
+            window.push_back(frames[g].contacts);
+        }
+        smoothed[f].contacts = static_cast<int>(median(window));
+        for (int part = 0; part < PART_COUNT; ++part) {
+            window.clear();
+            for (int g = first; g < end; ++g) {
+                window.push_back(frames[g].us[part]);
+            }
+            smoothed[f].us[part] = median(window);
+        }
+    }
+    return smoothed;
+}
+
+bool writeCsv(const char* path, const std::vector<FrameCost>& frames) {
+    std::FILE* csv = std::fopen(path, "w");
+    if (!csv) {
+        std::perror(path);
+        return false;
+    }
+    std::fprintf(csv, "frame,contacts");
+    for (const char* name : PART_NAMES) {
+        std::fprintf(csv, ",%s_ms", name);
+    }
+    std::fprintf(csv, ",frame_ms\n");
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        std::fprintf(csv, "%zu,%d", f, frames[f].contacts);
+        for (double us : frames[f].us) {
+            std::fprintf(csv, ",%.4f", us / 1e3);
+        }
+        std::fprintf(csv, ",%.4f\n", frames[f].total() / 1e3);
+    }
+    return std::fclose(csv) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s CSV_FILE SMOOTHED_CSV_FILE RESULT_FILE\n", argv[0]);
+        return 2;
+    }
+    using Clock = std::chrono::steady_clock;
+    BenchWindow window;
+    buildScene(TRACE_SEED);
+
+    std::vector<FrameCost> frames(TRACE_FRAMES);
+    Message message{};
+    for (FrameCost& frame : frames) {
+        std::array<Clock::time_point, PART_COUNT + 1> at;
+        at[POLL] = Clock::now();
+        while (peekMessage(&message)) {
+            dispatchMessage(&message);
+        }
+        at[CLEAR] = Clock::now();
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        at[COLLIDE] = Clock::now();
+        dSpaceCollide(sceneSpace, nullptr, &collideCallback);
+        const Clock::time_point counting = Clock::now();
+        frame.contacts = liveContacts();
+        at[STEP] = Clock::now();
+        dWorldStep(sceneWorld, FRAME_TIME_STEP);
+        at[EMPTY] = Clock::now();
+        dJointGroupEmpty(contactGroup);
+        at[DRAW] = Clock::now();
+        drawSceneObjects();
+        glFinish();
+        at[SWAP] = Clock::now();
+        swapBuffers(window.surface());
+        at[SLEEP] = Clock::now();
+        sleepMilliseconds(FRAME_SLEEP_MS);
+        at[PART_COUNT] = Clock::now();
+        for (int part = 0; part < PART_COUNT; ++part) {
+            frame.us[part] =
+                std::chrono::duration<double, std::micro>(at[part + 1] - at[part]).count();
+        }
+        // The counting is ours, not the frame's.
+        frame.us[COLLIDE] -= std::chrono::duration<double, std::micro>(at[STEP] - counting).count();
+    }
+    destroyWorld();
+
+    if (!writeCsv(argv[1], frames) || !writeCsv(argv[2], runningMedians(frames))) {
+        return 2;
+    }
+    ResultFile results(argv[3]);
+    putPhase(results, frames, "falling", 0, FALLING_FRAMES);
+    putPhase(results, frames, "settled", SETTLE_FRAMES, TRACE_FRAMES);
+    return 0;
+}
