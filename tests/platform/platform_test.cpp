@@ -185,14 +185,20 @@ TEST_F(PlatformTest, DispatchAndDefaultProcedureReachTheClassProcedure) {
     received.clear();
     const Message paint{window_, MSG_PAINT, 5, 6};
     dispatchMessage(&paint);
-    EXPECT_EQ(defaultWindowProc(window_, MSG_PAINT, 0, 0), 0);
-    EXPECT_EQ(defaultWindowProc(window_, MSG_SYSKEYDOWN, KEY_F1, 0), 0);
-    defaultWindowProc(window_, MSG_SYSKEYDOWN, KEY_F4, 0); // Alt+F4
-    ASSERT_EQ(received.size(), 2u);
+    ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].id, MSG_PAINT);
     EXPECT_EQ(received[0].wParam, 5u);
-    EXPECT_EQ(received[1].id, MSG_CLOSE);
-    EXPECT_EQ(received[1].window, window_);
+
+    // The default procedure answers 0 and, for Alt+F4 alone, asks the window to close.
+    received.clear();
+    EXPECT_EQ(defaultWindowProc(window_, MSG_PAINT, 0, 0), 0);
+    EXPECT_EQ(defaultWindowProc(window_, MSG_KEYDOWN, KEY_F4, 0), 0);
+    EXPECT_EQ(defaultWindowProc(window_, MSG_SYSKEYDOWN, KEY_F1, 0), 0);
+    EXPECT_TRUE(received.empty());
+    defaultWindowProc(window_, MSG_SYSKEYDOWN, KEY_F4, 0);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].id, MSG_CLOSE);
+    EXPECT_EQ(received[0].window, window_);
 }
 
 TEST_F(PlatformTest, WindowHasItsTitleAndTheRequestedGeometry) {
