@@ -1,5 +1,6 @@
 #include "support/gl_test.h"
 
+#include <GL/gl.h>
 #include <SDL.h>
 #include <string>
 
@@ -57,4 +58,18 @@ void GLTest::TearDown() {
         SDL_GL_DeleteContext(context_);
         context_ = nullptr;
     }
+}
+
+std::array<unsigned char, 4> GLTest::backPixel(int x, int y) {
+    std::array<unsigned char, 4> rgba{};
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+float GLTest::backDepth(int x, int y) {
+    GLfloat depth = -1;
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    return depth;
 }

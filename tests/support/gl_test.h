@@ -3,6 +3,7 @@
 // OpenGL's defaults. Needs an X display; without one the test fails and says so.
 #pragma once
 
+#include <array>
 #include <gtest/gtest.h>
 
 class GLTest : public ::testing::Test {
@@ -12,6 +13,11 @@ class GLTest : public ::testing::Test {
 
     static constexpr int WIDTH = 640;
     static constexpr int HEIGHT = 480;
+
+    // Window pixel (x, y) of the back buffer, counted from the lower left: its red, green, blue
+    // and alpha bytes, and its depth in 0..1. Finish drawing (glFinish) first.
+    static std::array<unsigned char, 4> backPixel(int x, int y);
+    static float backDepth(int x, int y);
 
   private:
     void* context_ = nullptr;
