@@ -1,0 +1,97 @@
+// The world, its space and the object table as createWorld leaves them, and a scene made twice.
+#include <gtest/gtest.h>
+
+#include "physics/frame.h"
+#include "physics/scene.h"
+#include "physics/spawner.h"
+#include "scene_fixture.h"
+
+namespace {
+
+void expectFreshScene() {
+    EXPECT_EQ(sceneObjectCount, 0);
+    for (const SceneObject& object : sceneObjects) {
+        EXPECT_EQ(object.body, nullptr);
+        for (dGeomID geom : object.geoms) {
+            EXPECT_EQ(geom, nullptr);
+        }
+    }
+
+    // A top-level hash space holding the ground plane alone.
+    ASSERT_NE(sceneSpace, nullptr);
+    EXPECT_EQ(dGeomGetClass(reinterpret_cast<dGeomID>(sceneSpace)), dHashSpaceClass);
+    EXPECT_EQ(dGeomGetSpace(reinterpret_cast<dGeomID>(sceneSpace)), nullptr);
+    ASSERT_EQ(dSpaceGetNumGeoms(sceneSpace), 1);
+    const dGeomID plane = dSpaceGetGeom(sceneSpace, 0);
+    ASSERT_EQ(dGeomGetClass(plane), dPlaneClass);
+    dVector4 params;
+    dGeomPlaneGetParams(plane, params);
+    EXPECT_EQ(params[0], 0);
+    EXPECT_EQ(params[1], 1);
+    EXPECT_EQ(params[2], 0);
+    EXPECT_EQ(params[3], 0);
+    EXPECT_EQ(dGeomGetBody(plane), nullptr);
+
+    ASSERT_NE(sceneWorld, nullptr);
+    ASSERT_NE(contactGroup, nullptr);
+    dVector3 gravity;
+    dWorldGetGravity(sceneWorld, gravity);
+    EXPECT_EQ(gravity[0], 0);
+    EXPECT_EQ(gravity[1], -0.5);
+    EXPECT_EQ(gravity[2], 0);
+    EXPECT_EQ(dWorldGetCFM(sceneWorld), 1e-5);
+    const WorldCensus census = takeCensus(sceneWorld);
+    EXPECT_EQ(census.bodies, 0);
+    EXPECT_EQ(census.joints, 0);
+}
+
+TEST(SceneWorld, CreateWorldMakesTheEmptyScene) {
+    ScopedScene scene;
+    expectFreshScene();
+}
+
+TEST(SceneWorld, EveryOtherParameterIsTheLibraryDefault) {
+    ScopedScene scene;
+    const dWorldID reference = dWorldCreate();
+    EXPECT_EQ(dWorldGetERP(sceneWorld), dWorldGetERP(reference));
+    EXPECT_EQ(dWorldGetContactMaxCorrectingVel(sceneWorld),
+              dWorldGetContactMaxCorrectingVel(reference));
+    EXPECT_EQ(dWorldGetContactSurfaceLayer(sceneWorld), dWorldGetContactSurfaceLayer(reference));
+    EXPECT_EQ(dWorldGetAutoDisableFlag(sceneWorld), dWorldGetAutoDisableFlag(reference));
+    EXPECT_EQ(dWorldGetLinearDamping(sceneWorld), dWorldGetLinearDamping(reference));
+    EXPECT_EQ(dWorldGetAngularDamping(sceneWorld), dWorldGetAngularDamping(reference));
+    EXPECT_EQ(dWorldGetMaxAngularSpeed(sceneWorld), dWorldGetMaxAngularSpeed(reference));
+    dWorldDestroy(reference);
+
+    const dSpaceID referenceSpace = dHashSpaceCreate(nullptr);
+    int minLevel = 0;
+    int maxLevel = 0;
+    int referenceMin = 0;
+    int referenceMax = 0;
+    dHashSpaceGetLevels(sceneSpace, &minLevel, &maxLevel);
+    dHashSpaceGetLevels(referenceSpace, &referenceMin, &referenceMax);
+    EXPECT_EQ(minLevel, referenceMin);
+    EXPECT_EQ(maxLevel, referenceMax);
+    dSpaceDestroy(referenceSpace);
+}
+
+// The second scene of a process starts as empty as the first; the sanitizer build's leak check
+// sees whatever the first one left behind.
+TEST(SceneWorld, CreateFillStepDestroyTwice) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ScopedScene scene(round + 7);
+        expectFreshScene();
+        for (int i = 0; i < MAX_SCENE_OBJECTS; ++i) {
+            spawnBox();
+        }
+        EXPECT_EQ(sceneObjectCount, MAX_SCENE_OBJECTS);
+        EXPECT_EQ(dSpaceGetNumGeoms(sceneSpace), MAX_SCENE_OBJECTS + 1);
+        EXPECT_EQ(takeCensus(sceneWorld).bodies, MAX_SCENE_OBJECTS);
+        for (int frame = 0; frame < 50; ++frame) {
+            stepScene();
+        }
+    }
+}
+
+} // namespace
