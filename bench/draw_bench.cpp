@@ -14,6 +14,7 @@
 namespace {
 
 std::unique_ptr<BenchWindow> window;
+std::string family = "draw"; // --family=NAME: results of a run under other settings, apart
 
 enum class Phase { Falling, Settled };
 // Mid-fall: the column of boxes spread over the view, nothing yet at rest.
@@ -88,7 +89,7 @@ void registerAll() {
     for (unsigned long seed : SCENE_SEEDS) {
         const std::string seedName = "/seed:" + std::to_string(seed);
         for (const auto& [phaseName, phase] : phases) {
-            const std::string name = std::string("draw/boxes/") + phaseName + seedName;
+            const std::string name = family + "/boxes/" + phaseName + seedName;
             setUp(benchmark::RegisterBenchmark(name.c_str(), boxesFrame, seed, phase));
         }
     }
@@ -97,8 +98,15 @@ void registerAll() {
 } // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* FAMILY_FLAG = "--family=";
+    if (argc > 1 && std::string(argv[1]).rfind(FAMILY_FLAG, 0) == 0) {
+        family = argv[1] + std::string(FAMILY_FLAG).size();
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     window = std::make_unique<BenchWindow>();
-    {
+    if (family == "draw") {
         ResultFile results(argv[argc - 1]);
         results.put("gl.renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
         results.put("gl.version", reinterpret_cast<const char*>(glGetString(GL_VERSION)));

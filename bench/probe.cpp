@@ -1,0 +1,153 @@
+// LD_PRELOAD probe for whole-program runs: stamps each SDL_GL_SwapWindow on CLOCK_MONOTONIC and,
+// after PELMORA_PROBE_SECONDS from the first, reports to the descriptor PELMORA_PROBE_FD and asks
+// the window to close (an SDL close event, as a window manager's close button gives), so the
+// program shuts down by its own path. It also counts the calls of the OpenGL entry points below
+// (those a frame of boxes uses, and the usual state, matrix and synchronisation calls that a frame
+// should not need) and reports those of one frame, between two swaps. The program itself is not
+// changed.
+#include <GL/gl.h>
+#include <SDL.h>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using SwapFunction = void (*)(SDL_Window*);
+
+// The frame whose OpenGL calls are reported: well after start-up, the same in every run.
+constexpr long long COUNTED_FRAME = 100;
+
+// name, parameters, arguments
+#define WATCHED_GL_CALLS(X)                                                                        \
+    X(glClearColor, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a))                \
+    X(glClear, (GLbitfield mask), (mask))                                                          \
+    X(glPushMatrix, (), ())                                                                        \
+    X(glPopMatrix, (), ())                                                                         \
+    X(glMultMatrixf, (const GLfloat* m), (m))                                                      \
+    X(glMaterialfv, (GLenum face, GLenum name, const GLfloat* v), (face, name, v))                 \
+    X(glMaterialf, (GLenum face, GLenum name, GLfloat v), (face, name, v))                         \
+    X(glBegin, (GLenum mode), (mode))                                                              \
+    X(glEnd, (), ())                                                                               \
+    X(glNormal3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                    \
+    X(glVertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                    \
+    X(glNormal3fv, (const GLfloat* v), (v))                                                        \
+    X(glVertex3fv, (const GLfloat* v), (v))                                                        \
+    X(glColor3f, (GLfloat r, GLfloat g, GLfloat b), (r, g, b))                                     \
+    X(glColor4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))                       \
+    X(glEnable, (GLenum cap), (cap))                                                               \
+    X(glDisable, (GLenum cap), (cap))                                                              \
+    X(glShadeModel, (GLenum mode), (mode))                                                         \
+    X(glDepthFunc, (GLenum func), (func))                                                          \
+    X(glColorMaterial, (GLenum face, GLenum mode), (face, mode))                                   \
+    X(glLightf, (GLenum light, GLenum name, GLfloat v), (light, name, v))                          \
+    X(glLightfv, (GLenum light, GLenum name, const GLfloat* v), (light, name, v))                  \
+    X(glMatrixMode, (GLenum mode), (mode))                                                         \
+    X(glLoadIdentity, (), ())                                                                      \
+    X(glLoadMatrixf, (const GLfloat* m), (m))                                                      \
+    X(glLoadMatrixd, (const GLdouble* m), (m))                                                     \
+    X(glMultMatrixd, (const GLdouble* m), (m))                                                     \
+    X(glTranslatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                  \
+    X(glTranslated, (GLdouble x, GLdouble y, GLdouble z), (x, y, z))                               \
+    X(glRotatef, (GLfloat a, GLfloat x, GLfloat y, GLfloat z), (a, x, y, z))                       \
+    X(glRotated, (GLdouble a, GLdouble x, GLdouble y, GLdouble z), (a, x, y, z))                   \
+    X(glScalef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                      \
+    X(glViewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                          \
+    X(glPushAttrib, (GLbitfield mask), (mask))                                                     \
+    X(glPopAttrib, (), ())                                                                         \
+    X(glGetFloatv, (GLenum name, GLfloat * v), (name, v))                                          \
+    X(glGetIntegerv, (GLenum name, GLint * v), (name, v))                                          \
+    X(glFlush, (), ())                                                                             \
+    X(glFinish, (), ())
+
+enum WatchedCall {
+#define INDEX(name, params, args) CALL_##name,
+    WATCHED_GL_CALLS(INDEX)
+#undef INDEX
+        WATCHED_COUNT
+};
+
+constexpr std::array<const char*, WATCHED_COUNT> WATCHED_NAMES = {
+#define NAME(name, params, args) #name,
+    WATCHED_GL_CALLS(NAME)
+#undef NAME
+};
+
+std::array<long long, WATCHED_COUNT> callsThisFrame{};
+
+long long monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+void report(const char* key, long long value) {
+    static const int fd = [] {
+        const char* text = std::getenv("PELMORA_PROBE_FD");
+        return text ? std::atoi(text) : -1;
+    }();
+    if (fd < 0) {
+        return;
+    }
+    char line[96];
+    const int length = std::snprintf(line, sizeof line, "%s %lld\n", key, value);
+    if (write(fd, line, static_cast<size_t>(length)) < 0) {
+        return; // the runner has gone; nothing to tell
+    }
+}
+
+long long runNs() {
+    const char* text = std::getenv("PELMORA_PROBE_SECONDS");
+    return text ? static_cast<long long>(std::atof(text) * 1e9) : 0;
+}
+
+} // namespace
+
+extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
+    static const SwapFunction real =
+        reinterpret_cast<SwapFunction>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
+    static const long long runFor = runNs();
+    static long long first = 0;
+    static long long swaps = 0;
+    static bool closing = false;
+
+    real(window);
+    const long long now = monotonicNs();
+    ++swaps;
+    if (swaps == COUNTED_FRAME) {
+        for (int call = 0; call < WATCHED_COUNT; ++call) {
+            const std::string key = std::string("gl.") + WATCHED_NAMES[call];
+            report(key.c_str(), callsThisFrame[call]);
+        }
+    }
+    callsThisFrame.fill(0);
+    if (swaps == 1) {
+        first = now;
+        report("first_swap_ns", now);
+    }
+    if (!closing && runFor > 0 && now - first >= runFor) {
+        closing = true;
+        report("swaps", swaps);
+        report("last_swap_ns", now);
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        event.window.windowID = SDL_GetWindowID(window);
+        event.window.timestamp = SDL_GetTicks();
+        SDL_PushEvent(&event);
+    }
+}
+
+#define WRAP(name, params, args)                                                                   \
+    extern "C" void name params {                                                                  \
+        using Function = void(*) params;                                                           \
+        static const Function real = reinterpret_cast<Function>(dlsym(RTLD_NEXT, #name));          \
+        ++callsThisFrame[CALL_##name];                                                             \
+        real args;                                                                                 \
+    }
+WATCHED_GL_CALLS(WRAP)
+#undef WRAP

@@ -1,0 +1,257 @@
+// Runs whole programs under the swap probe and measures each run from outside: the time from the
+// spawn to the first byte on standard output (the banner) and to the end of the first buffer
+// swap, the swap rate over the probe's seconds, the exit status, and the peak resident memory the
+// kernel reports for the finished process; and the OpenGL calls of one frame, as the probe counted
+// them in the first counted run. The programs are run in turns, after one warm-up turn
+// that is not counted, and each figure is the median of the counted runs.
+//
+// program_run RESULT_FILE PROBE_LIBRARY RUNS SECONDS NAME=PATH...
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/results.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int PROBE_FD = 3;          // where the child's probe writes
+constexpr double GRACE_SECONDS = 30; // past the probe's seconds, a run counts as hung
+
+struct Run {
+    bool ok = false;
+    double bannerMs = 0;
+    double firstFrameMs = 0;
+    double fps = 0;
+    double peakRssMb = 0;
+    std::map<std::string, long long> glCalls; // of one frame, by entry point
+};
+
+long long monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::vector<std::string> childEnvironment(const std::string& probe, const std::string& seconds) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("LD_PRELOAD=", 0) != 0 && text.rfind("PELMORA_PROBE_", 0) != 0 &&
+            text.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0) {
+            env.push_back(text);
+        }
+    }
+    env.push_back("LD_PRELOAD=" + probe);
+    env.push_back("PELMORA_PROBE_FD=" + std::to_string(PROBE_FD));
+    env.push_back("PELMORA_PROBE_SECONDS=" + seconds);
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+    return env;
+}
+
+// Reads "key value" lines from the probe.
+void parseProbe(const std::string& text, std::map<std::string, long long>& values) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            break;
+        }
+        const std::string line = text.substr(start, end - start);
+        const std::size_t space = line.find(' ');
+        if (space != std::string::npos) {
+            values[line.substr(0, space)] = std::atoll(line.c_str() + space + 1);
+        }
+        start = end + 1;
+    }
+}
+
+Run runOnce(const std::string& path, const std::vector<std::string>& envText, double seconds) {
+    int out[2];
+    int probe[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(probe, O_CLOEXEC) != 0) {
+        std::perror("pipe");
+        std::exit(2);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, probe[1], PROBE_FD);
+    std::vector<char*> env;
+    for (const std::string& entry : envText) {
+        env.push_back(const_cast<char*>(entry.c_str()));
+    }
+    env.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+
+    const long long start = monotonicNs();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(probe[1]);
+    Run run;
+    if (spawned != 0) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(spawned));
+        close(out[0]);
+        close(probe[0]);
+        return run;
+    }
+
+    long long banner = 0;
+    std::string probeText;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {probe[0], POLLIN, 0}};
+    const long long deadline = start + static_cast<long long>((seconds + GRACE_SECONDS) * 1e9);
+    int open = 2;
+    bool hung = false;
+    while (open > 0) {
+        const long long left = deadline - monotonicNs();
+        if (left <= 0) {
+            hung = true;
+            break;
+        }
+        if (poll(fds, 2, static_cast<int>(left / 1000000) + 1) < 0 && errno != EINTR) {
+            break;
+        }
+        for (pollfd& fd : fds) {
+            if (fd.fd < 0 || !(fd.revents & (POLLIN | POLLHUP))) {
+                continue;
+            }
+            char buffer[512];
+            const ssize_t got = read(fd.fd, buffer, sizeof buffer);
+            if (got <= 0) {
+                close(fd.fd);
+                fd.fd = -1;
+                --open;
+            } else if (fd.fd == out[0]) {
+                if (!banner) {
+                    banner = monotonicNs();
+                }
+            } else {
+                probeText.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+    }
+    if (hung) {
+        kill(pid, SIGKILL);
+    }
+    for (pollfd& fd : fds) {
+        if (fd.fd >= 0) {
+            close(fd.fd);
+        }
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+
+    std::map<std::string, long long> values;
+    parseProbe(probeText, values);
+    const long long first = values["first_swap_ns"];
+    const long long last = values["last_swap_ns"];
+    const long long swaps = values["swaps"];
+    run.ok = !hung && WIFEXITED(status) && WEXITSTATUS(status) == 0 && banner && first &&
+             last > first && swaps > 1;
+    if (!run.ok) {
+        std::fprintf(stderr, "%s: run failed (status %d%s)\n", path.c_str(), status,
+                     hung ? ", hung" : "");
+        return run;
+    }
+    run.bannerMs = (banner - start) / 1e6;
+    run.firstFrameMs = (first - start) / 1e6;
+    run.fps = static_cast<double>(swaps - 1) / ((last - first) / 1e9);
+    run.peakRssMb = usage.ru_maxrss / 1024.0; // kibibytes
+    for (const auto& [key, value] : values) {
+        if (key.rfind("gl.", 0) == 0) {
+            run.glCalls[key] = value;
+        }
+    }
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: %s RESULT_FILE PROBE_LIBRARY RUNS SECONDS NAME=PATH...\n",
+                     argv[0]);
+        return 2;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    ResultFile results(argv[1]);
+    const std::string probe = argv[2];
+    const int runs = std::atoi(argv[3]);
+    const double seconds = std::atof(argv[4]);
+    const std::vector<std::string> env = childEnvironment(probe, argv[4]);
+
+    std::vector<std::pair<std::string, std::string>> programs;
+    for (int i = 5; i < argc; ++i) {
+        const std::string spec = argv[i];
+        const std::size_t equals = spec.find('=');
+        programs.emplace_back(spec.substr(0, equals), spec.substr(equals + 1));
+    }
+    std::map<std::string, std::vector<Run>> done;
+    for (int turn = 0; turn <= runs; ++turn) {
+        for (const auto& [name, path] : programs) {
+            const Run run = runOnce(path, env, seconds);
+            if (turn > 0) {
+                done[name].push_back(run);
+            }
+        }
+    }
+    int status = 0;
+    for (const auto& [name, path] : programs) {
+        std::vector<double> banner, firstFrame, fps, rss;
+        int failed = 0;
+        for (const Run& run : done[name]) {
+            if (!run.ok) {
+                ++failed;
+                continue;
+            }
+            if (banner.empty()) {
+                for (const auto& [key, calls] : run.glCalls) {
+                    results.put("program/" + name + "." + key, static_cast<double>(calls));
+                }
+            }
+            banner.push_back(run.bannerMs);
+            firstFrame.push_back(run.firstFrameMs);
+            fps.push_back(run.fps);
+            rss.push_back(run.peakRssMb);
+        }
+        const std::string prefix = "program/" + name + ".";
+        results.put(prefix + "runs", static_cast<double>(banner.size()));
+        results.put(prefix + "failed", failed);
+        if (banner.empty()) {
+            status = 1;
+            continue;
+        }
+        results.put(prefix + "banner_ms", median(banner));
+        results.put(prefix + "first_frame_ms", median(firstFrame));
+        results.put(prefix + "fps", median(fps));
+        results.put(prefix + "peak_rss_mb", median(rss));
+        std::printf("%s: banner %.1f ms, first frame %.1f ms, %.0f frames/s, peak RSS %.1f MB "
+                    "(median of %zu runs)\n",
+                    name.c_str(), median(banner), median(firstFrame), median(fps), median(rss),
+                    banner.size());
+    }
+    return status;
+}
