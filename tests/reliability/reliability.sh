@@ -1,0 +1,399 @@
+#!/usr/bin/env bash
+# Reliability cases of the real pelmora binary: input storms, closing requests, the X server going
+# away, signals, and leak checks under valgrind.
+#
+#   reliability.sh CASE
+#
+# Paths come from the environment (tests/reliability/CMakeLists.txt sets them): PELMORA,
+# PELMORA_PLANTED, HEADLESS, HEADLESS_PLANTED, XDRIVE, FRAME_PROBE, KEEP_LIBRARIES, SUPPRESSIONS,
+# and SANITIZER_RUNTIME (empty unless the build is sanitized).
+#
+# Every case that needs a display starts an X server of its own, so cases that run side by side
+# never share the keyboard focus or the pointer. The program runs with two preloads: the frame
+# probe, which counts from outside the frames it shows and the input events it takes (see
+# frame_probe.cpp), and keep_libraries, which keeps unloaded libraries' symbols for leak reports.
+# Every wait polls against a deadline; whatever a case leaves running is ended on the way out.
+set -uo pipefail
+export LC_ALL=C
+
+readonly CASE=${1:?case}
+: "${PELMORA:?}" "${PELMORA_PLANTED:?}" "${HEADLESS:?}" "${HEADLESS_PLANTED:?}" "${XDRIVE:?}"
+: "${FRAME_PROBE:?}" "${KEEP_LIBRARIES:?}" "${SUPPRESSIONS:?}"
+SANITIZER_RUNTIME=${SANITIZER_RUNTIME:-}
+
+# SDL would look for a D-Bus session bus that is not there, and leak when it cannot.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+
+# Generous for a sanitizer build or valgrind on a loaded two-core machine; a healthy run needs a
+# fraction. An ending must come within END_SECONDS of its cause: that is "promptly", and more
+# means a hang.
+readonly START_SECONDS=90
+readonly VALGRIND_START_SECONDS=200
+readonly END_SECONDS=20
+readonly VALGRIND_END_SECONDS=90
+
+readonly BANNER="no debug"
+readonly TITLE=Pelmora
+# Valgrind's exit code for a leak or error it counts; the program's own codes are 0 and 1.
+readonly VALGRIND_FAILED=99
+readonly VALGRIND_LEAK_CHECK=(--leak-check=full --errors-for-leak-kinds=definite,indirect,possible
+                              --show-leak-kinds=definite,indirect,possible --num-callers=40
+                              --error-exitcode=$VALGRIND_FAILED)
+
+WORK=$(mktemp -d)
+XVFB_PID=
+XVFB_NUMBER=
+PID=
+
+cleanup() {
+    if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then
+        kill -CONT "$PID" 2>/dev/null
+        kill -KILL "$PID" 2>/dev/null
+        wait "$PID" 2>/dev/null
+    fi
+    stop_server TERM
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 1' TERM INT HUP
+
+fail() {
+    echo "FAIL [$CASE]: $* (DISPLAY=${DISPLAY:-})" >&2
+    local file
+    for file in stdout stderr probe valgrind.log xvfb.log; do
+        if [ -s "$WORK/$file" ]; then
+            echo "--- $file:" >&2
+            tail -n 40 "$WORK/$file" >&2
+        fi
+    done
+    exit 1
+}
+
+note() { echo "[$CASE] $*"; }
+
+alive() { [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; }
+
+# Display numbers of these tests' own, apart from those of scripts/test and the end-to-end tests;
+# choosing one and starting or stopping a server take turns under a lock (fd 5), since a server
+# that comes up on a number in use breaks the one already there.
+readonly FIRST_DISPLAY=400 LAST_DISPLAY=499
+take_server_turn() {
+    exec 5>"${TMPDIR:-/tmp}/pelmora-reliability-xvfb.lock"
+    flock -w "$START_SECONDS" 5
+}
+
+# Starts a private X server; extra arguments go to Xvfb.
+start_server() {
+    take_server_turn || fail "no turn to start Xvfb in time"
+    local number=$FIRST_DISPLAY
+    while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do
+        number=$((number + 1))
+        [ "$number" -le "$LAST_DISPLAY" ] || fail "no free display number"
+    done
+    : >"$WORK/display"
+    Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$WORK/display" \
+        5>&- >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    XVFB_NUMBER=$number
+    local end=$((SECONDS + START_SECONDS))
+    # The server writes its display number once it takes connections.
+    until grep -qx "$number" "$WORK/display"; do
+        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start on :$number"
+        [ "$SECONDS" -lt "$end" ] || fail "Xvfb was not ready in time"
+        sleep 0.1
+    done
+    exec 5>&-
+    export DISPLAY=":$number"
+}
+
+# Ends our X server with the signal given. A server killed outright leaves its lock and socket
+# behind; they are ours and go too.
+stop_server() {
+    [ -n "$XVFB_PID" ] || return 0
+    take_server_turn
+    kill "-$1" "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+    rm -f "/tmp/.X$XVFB_NUMBER-lock" "/tmp/.X11-unix/X$XVFB_NUMBER"
+    XVFB_PID=
+    exec 5>&-
+}
+
+# The preloads for the program: a sanitizer's runtime must come first.
+preloads() {
+    local list="$KEEP_LIBRARIES:$FRAME_PROBE"
+    [ -n "$SANITIZER_RUNTIME" ] && list="$SANITIZER_RUNTIME:$list"
+    echo "$list"
+}
+
+# Starts a command (the program, or valgrind with it) in the background with the preloads, the
+# probe's files in $WORK, standard output to $WORK/stdout, and Ctrl+C's default action restored
+# (a background job of a script starts with SIGINT ignored).
+start_program() {
+    env --default-signal=INT LD_PRELOAD="$(preloads)" PELMORA_PROBE_REPORT="$WORK/probe" \
+        PELMORA_PROBE_COUNT="$WORK/frames" ${PROBE_HOLD:+PELMORA_PROBE_HOLD="$PROBE_HOLD"} \
+        "$@" >"$WORK/stdout" 2>"$WORK/stderr" &
+    PID=$!
+}
+
+frames() {
+    local count
+    count=$(tr -d ' \n' <"$WORK/frames" 2>/dev/null)
+    echo "${count:-0}"
+}
+
+# Waits until the window is up and the program has shown at least $1 frames.
+wait_frames() {
+    local want=$1 seconds=${2:-$START_SECONDS}
+    local end=$((SECONDS + seconds))
+    until [ "$(frames)" -ge "$want" ]; do
+        alive || fail "the program ended after $(frames) frames, before $want"
+        [ "$SECONDS" -lt "$end" ] || fail "only $(frames) frames in ${seconds}s"
+        sleep 0.1
+    done
+    "$XDRIVE" wait "$TITLE" "$seconds" >/dev/null || fail "no window named $TITLE"
+}
+
+# Waits for the probe to hold the program at its first poll, before any frame.
+wait_hold() {
+    local end=$((SECONDS + START_SECONDS))
+    until [ -e "$PROBE_HOLD.ready" ]; do
+        alive || fail "the program ended before its first poll for messages"
+        [ "$SECONDS" -lt "$end" ] || fail "the program did not reach its first poll in time"
+        sleep 0.05
+    done
+}
+
+# Waits at most $1 seconds for the program to end and puts its exit code in CODE.
+wait_end() {
+    local end=$((SECONDS + $1))
+    while alive; do
+        [ "$SECONDS" -lt "$end" ] || fail "still running $1 s after it was asked to end"
+        sleep 0.05
+    done
+    CODE=0
+    wait "$PID" || CODE=$?
+    PID=
+}
+
+expect_code() {
+    [ "$CODE" -eq "$1" ] || fail "exit code $CODE, expected $1"
+}
+
+# The banner, exactly, and nothing else on standard output.
+expect_banner() {
+    printf '%s' "$BANNER" | cmp -s - "$WORK/stdout" ||
+        fail "standard output holds '$(od -An -c "$WORK/stdout")', expected the banner"
+}
+
+expect_quiet() {
+    [ ! -s "$WORK/stderr" ] || fail "the program wrote to standard error"
+}
+
+# One count of the probe's report: swaps, keydowns, keyups, motions, escapes,
+# swaps_before_escape, gaps, frames_between.
+probe() {
+    [ -s "$WORK/probe" ] || fail "the probe wrote no report: the program did not end normally"
+    tr ' ' '\n' <"$WORK/probe" | awk -F= -v name="$1" '$1 == name { print $2 }'
+}
+
+# --- storms ------------------------------------------------------------------------------------
+
+readonly STORM_PRESSES=10000 STORM_BURSTS=5 STORM_PAUSE_MS=300
+
+# Ten thousand key presses, each with its release and a pointer motion, in a few bursts sent as
+# fast as the server takes them; then Escape. Every press reaches the program, frames go on being
+# drawn while the storm lasts, and Escape still ends it with 0.
+case_storm_input() {
+    start_server
+    start_program "$PELMORA"
+    wait_frames 1
+    "$XDRIVE" storm "$TITLE" "$STORM_PRESSES" "$STORM_BURSTS" "$STORM_PAUSE_MS" ||
+        fail "the storm could not be sent"
+    alive || fail "the program ended during the storm"
+    # Frames after the storm, before the Escape: the queue has run empty again.
+    wait_frames $(($(frames) + 5))
+    "$XDRIVE" key "$TITLE" Escape || fail "cannot press Escape"
+    wait_end "$END_SECONDS"
+    expect_code 0
+    expect_banner
+    expect_quiet
+    note "probe: $(cat "$WORK/probe")"
+    [ "$(probe keydowns)" -eq "$STORM_PRESSES" ] ||
+        fail "$(probe keydowns) of $STORM_PRESSES key presses reached the program"
+    # SDL reads a release followed at once by a press of the same key as the key's auto-repeat,
+    # and drops the release; so releases are not counted, but every motion is.
+    [ "$(probe motions)" -ge "$STORM_PRESSES" ] ||
+        fail "$(probe motions) of $STORM_PRESSES pointer motions reached the program"
+    [ "$(probe gaps)" -ge 1 ] || fail "no frame was drawn between the storm's messages"
+    [ "$(probe escapes)" -eq 1 ] || fail "Escape was taken $(probe escapes) times"
+}
+
+# Two close requests in a row, as from an impatient user or window manager: one orderly end.
+case_storm_close_twice() {
+    start_server
+    start_program "$PELMORA"
+    wait_frames 1
+    "$XDRIVE" close "$TITLE" 2 || fail "cannot send the close requests"
+    wait_end "$END_SECONDS"
+    expect_code 0
+    expect_banner
+    expect_quiet
+    note "probe: $(cat "$WORK/probe")"
+}
+
+# Escape already waiting when the loop makes its first pass: the program ends with 0, having drawn
+# no frame, and its banner is out.
+case_storm_escape_before_first_frame() {
+    PROBE_HOLD=$WORK/hold
+    start_server
+    start_program "$PELMORA"
+    wait_hold
+    "$XDRIVE" key "$TITLE" Escape || fail "cannot press Escape"
+    : >"$PROBE_HOLD.go"
+    wait_end "$END_SECONDS"
+    expect_code 0
+    expect_banner
+    expect_quiet
+    note "probe: $(cat "$WORK/probe")"
+    [ "$(probe swaps)" -eq 0 ] || fail "$(probe swaps) frames were drawn"
+    [ "$(probe escapes)" -eq 1 ] || fail "Escape was taken $(probe escapes) times"
+}
+
+# --- faults ------------------------------------------------------------------------------------
+
+# The program's X server goes away under it: the program ends at once with a non-zero code and
+# says on standard error that it lost its display, and the banner it had written stays written.
+expect_display_lost() {
+    wait_end "$END_SECONDS"
+    [ "$CODE" -ne 0 ] || fail "exit code 0 after the X server went away"
+    [ "$CODE" -lt 128 ] || fail "ended by signal $((CODE - 128)) after the X server went away"
+    expect_banner
+    grep -qF "$DISPLAY" "$WORK/stderr" || fail "standard error does not name the lost display"
+    note "exit code $CODE: $(head -n 2 "$WORK/stderr" | tr '\n' ' ')"
+}
+
+# $1: the signal with which the server ends (TERM: an orderly shutdown that closes every
+# connection; KILL: the connections just break).
+x_gone_while_drawing() {
+    start_server
+    start_program "$PELMORA"
+    wait_frames 10
+    stop_server "$1"
+    expect_display_lost
+}
+
+# Killed while the program is held before its first frame: the first poll meets a dead server.
+case_fault_x_killed_before_first_frame() {
+    PROBE_HOLD=$WORK/hold
+    start_server
+    start_program "$PELMORA"
+    wait_hold
+    stop_server KILL
+    : >"$PROBE_HOLD.go"
+    expect_display_lost
+}
+
+# Ctrl+C and kill: no handler is installed, so the default action ends the process, by that
+# signal, at once; the banner, written and flushed before the first frame, is not lost.
+signal_while_drawing() {
+    local signal=$1 number
+    number=$(kill -l "$1")
+    start_server
+    start_program "$PELMORA"
+    wait_frames 10
+    kill "-$signal" "$PID"
+    wait_end "$END_SECONDS"
+    expect_code $((128 + number))
+    expect_banner
+    note "ended by SIG$signal (exit code $CODE)"
+}
+
+# --- leaks -------------------------------------------------------------------------------------
+
+# The physics alone: no leak of any kind, still-reachable blocks included, and no error.
+headless_leak_check() {
+    CODE=0
+    valgrind --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \
+        --error-exitcode=$VALGRIND_FAILED --log-file="$WORK/valgrind.log" "$1" || CODE=$?
+}
+
+case_leak_headless() {
+    headless_leak_check "$HEADLESS"
+    expect_code 0
+    grep -q "All heap blocks were freed -- no leaks are possible" "$WORK/valgrind.log" ||
+        fail "blocks still in use at the end"
+    note "$(grep -E 'total heap usage' "$WORK/valgrind.log" | sed 's/^==[0-9]*== *//')"
+}
+
+# The same with one block kept to the end in a function of ours: the check must fail on it.
+case_leak_headless_planted() {
+    headless_leak_check "$HEADLESS_PLANTED"
+    expect_code "$VALGRIND_FAILED"
+    grep -A3 "still reachable in loss record" "$WORK/valgrind.log" | grep -q keepABlock ||
+        fail "valgrind failed, but not on the planted block"
+    note "caught: $(grep -m1 'still reachable in loss record' "$WORK/valgrind.log" |
+        sed 's/^==[0-9]*== *//')"
+}
+
+# The real program under valgrind for a few dozen frames, ended by Escape: no definite, indirect
+# or possible leak and no error. $1: the binary.
+readonly LEAK_FRAMES=30
+program_leak_check() {
+    start_server
+    start_program valgrind "${VALGRIND_LEAK_CHECK[@]}" --suppressions="$SUPPRESSIONS" \
+        --log-file="$WORK/valgrind.log" "$1"
+    wait_frames "$LEAK_FRAMES" "$VALGRIND_START_SECONDS"
+    "$XDRIVE" key "$TITLE" Escape || fail "cannot press Escape"
+    wait_end "$VALGRIND_END_SECONDS"
+    expect_banner
+    note "probe: $(cat "$WORK/probe")"
+    note "$(grep -E 'ERROR SUMMARY' "$WORK/valgrind.log" | sed 's/^==[0-9]*== *//')"
+}
+
+case_leak_program() {
+    program_leak_check "$PELMORA"
+    expect_code 0
+    grep -qE "definitely lost: 0 bytes|no leaks are possible" "$WORK/valgrind.log" ||
+        fail "no clean leak summary"
+}
+
+# The program with blocks lost in its own start-up: the same check must fail, and point at us.
+case_leak_program_planted() {
+    program_leak_check "$PELMORA_PLANTED"
+    expect_code "$VALGRIND_FAILED"
+    grep -A6 "definitely lost in loss record" "$WORK/valgrind.log" | grep -q startScene ||
+        fail "valgrind failed, but not on the leak planted under startScene"
+    note "caught: $(grep -m1 'definitely lost in loss record' "$WORK/valgrind.log" |
+        sed 's/^==[0-9]*== *//')"
+}
+
+# The failure path: a display without GLX. The program gives up with 1, leaking nothing.
+case_leak_no_glx() {
+    start_server -extension GLX
+    start_program valgrind "${VALGRIND_LEAK_CHECK[@]}" --suppressions="$SUPPRESSIONS" \
+        --log-file="$WORK/valgrind.log" "$PELMORA"
+    wait_end "$VALGRIND_END_SECONDS"
+    expect_code 1
+    grep -q "^pelmora: cannot create the OpenGL context" "$WORK/stderr" ||
+        fail "no message about the OpenGL context"
+    note "$(grep -E 'ERROR SUMMARY' "$WORK/valgrind.log" | sed 's/^==[0-9]*== *//')"
+}
+
+case $CASE in
+storm-input) case_storm_input ;;
+storm-close-twice) case_storm_close_twice ;;
+storm-escape-before-first-frame) case_storm_escape_before_first_frame ;;
+fault-x-gone-while-drawing) x_gone_while_drawing TERM ;;
+fault-x-killed-while-drawing) x_gone_while_drawing KILL ;;
+fault-x-killed-before-first-frame) case_fault_x_killed_before_first_frame ;;
+fault-sigint) signal_while_drawing INT ;;
+fault-sigterm) signal_while_drawing TERM ;;
+leak-headless) case_leak_headless ;;
+leak-headless-planted) case_leak_headless_planted ;;
+leak-program) case_leak_program ;;
+leak-program-planted) case_leak_program_planted ;;
+leak-no-glx) case_leak_no_glx ;;
+*) fail "no such case" ;;
+esac
+note passed
