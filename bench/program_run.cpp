@@ -205,9 +205,9 @@ int main(int argc, char** argv) {
 
     std::vector<std::pair<std::string, std::string>> programs;
     for (int i = 5; i < argc; ++i) {
-        const std::string spec = argv[i];
-        const std::size_t equals = spec.find('=');
-        programs.emplace_back(spec.substr(0, equals), spec.substr(equals + 1));
+        const std::string program = argv[i];
+        const std::size_t equals = program.find('=');
+        programs.emplace_back(program.substr(0, equals), program.substr(equals + 1));
     }
     std::map<std::string, std::vector<Run>> done;
     for (int turn = 0; turn <= runs; ++turn) {
