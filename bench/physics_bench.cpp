@@ -1,5 +1,6 @@
 // The physics of one frame of the twenty-box scene, falling and settled: the product's stepScene,
-// the collision alone, and the same scene run with ODE's quick stepper instead.
+// the collision alone, and the same scene run with ODE's quick stepper instead; and the building
+// of the scene at start-up.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <string>
@@ -81,7 +82,25 @@ void physicsFrames(benchmark::State& state, unsigned long seed, Phase phase, Ste
     state.counters["contacts"] = meanContacts(seed, phase, stepper);
 }
 
+// What the scene adds to start-up: the world, the ground and the twenty boxes, built in place.
+void sceneBuild(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    unsigned long seed = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        buildScene(SCENE_SEEDS[seed++ % SCENE_SEEDS.size()]);
+        const Clock::time_point end = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        destroyWorld();
+    }
+}
+
 void registerAll() {
+    benchmark::RegisterBenchmark("physics/build", sceneBuild)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(REPETITIONS)
+        ->ReportAggregatesOnly(true);
     struct Kind {
         const char* name;
         Stepper stepper;

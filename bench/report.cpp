@@ -168,7 +168,7 @@ void programRows() {
                              format("%.0f", number(ours + "failed") + number(limit + "failed")) +
                              " failed";
     const std::string minimal = "`bench/minimal_window`";
-    row("program: start to banner (median, " + runs + ")",
+    row("program: start to banner (median of " + runs + ")",
         duration(number(ours + "banner_ms") * 1000), minimal + ": start to its banner",
         duration(number(limit + "banner_ms") * 1000),
         ratio(number(ours + "banner_ms"), number(limit + "banner_ms")));
@@ -177,6 +177,10 @@ void programRows() {
         minimal, duration(number(limit + "first_frame_ms") * 1000),
         ratio(number(ours + "first_frame_ms"), number(limit + "first_frame_ms")),
         verdict(firstFrame <= 1.2, "≤ 1.2×"));
+    row("scene build in the program's start-up (`createWorld`, 20 × `spawnBox`), in-process",
+        duration(number("physics/build.us")), "program: start to first swapped frame",
+        duration(number(ours + "first_frame_ms") * 1000),
+        ratio(number("physics/build.us"), number(ours + "first_frame_ms") * 1000));
     row("program: frames per second (first 3 s)", format("%.0f", number(ours + "fps")), minimal,
         format("%.0f", number(limit + "fps")), ratio(number(ours + "fps"), number(limit + "fps")));
     const double rss = number(ours + "peak_rss_mb") / number(limit + "peak_rss_mb");
