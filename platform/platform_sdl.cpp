@@ -82,8 +82,15 @@ bool startVideo() {
         !explicitlyRequested(driver)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
-        setError("no display could be opened (is DISPLAY set? SDL found only its '%s' driver)",
-                 driver);
+        if (const char* display = SDL_getenv("DISPLAY")) {
+            // Set, but nothing answered there: name it, since the usual cause is a stale value.
+            setError("no display could be opened (none at DISPLAY=%s; SDL found only its '%s' "
+                     "driver)",
+                     display, driver);
+        } else {
+            setError("no display could be opened (is DISPLAY set? SDL found only its '%s' driver)",
+                     driver);
+        }
         return false;
     }
     SDL_StopTextInput(); // characters come from translateMessage, not from an input method
