@@ -89,7 +89,11 @@ std::string ratio(double value, double reference) {
     if (std::isnan(value) || std::isnan(reference) || reference == 0) {
         return "n/a";
     }
-    return format("%.2f×", value / reference);
+    const double quotient = value / reference;
+    if (quotient < 0.01) {
+        return format("%.2g %%", 100 * quotient); // a tiny part of the reference
+    }
+    return format("%.2f×", quotient);
 }
 
 std::string share(double part, double whole) {
