@@ -199,17 +199,28 @@ probe() {
 
 # --- storms ------------------------------------------------------------------------------------
 
-readonly STORM_PRESSES=10000 STORM_BURSTS=5 STORM_PAUSE_MS=300
+readonly STORM_PRESSES=10000 STORM_BURSTS=5
 
-# Ten thousand key presses, each with its release and a pointer motion, in a few bursts sent as
-# fast as the server takes them; then Escape. Every press reaches the program, frames go on being
-# drawn while the storm lasts, and Escape still ends it with 0.
+# Ten thousand key presses, each with its release and a pointer motion, sent as fast as the server
+# takes them: half in one burst while the program is held still, so that all of it waits in the
+# queue at once, the rest in bursts while it runs, each once the program has drawn a frame since
+# the last; then Escape. Every press reaches the program, frames are drawn between the storm's
+# messages, and Escape still ends it with 0.
 case_storm_input() {
+    local queued=$((STORM_PRESSES / 2))
+    local burst=$(((STORM_PRESSES - queued) / (STORM_BURSTS - 1)))
     start_server
     start_program "$PELMORA"
     wait_frames 1
-    "$XDRIVE" storm "$TITLE" "$STORM_PRESSES" "$STORM_BURSTS" "$STORM_PAUSE_MS" ||
-        fail "the storm could not be sent"
+    kill -STOP "$PID"
+    "$XDRIVE" storm "$TITLE" "$queued" || fail "the queued storm could not be sent"
+    kill -CONT "$PID"
+    local sent=$queued
+    while [ "$sent" -lt "$STORM_PRESSES" ]; do
+        wait_frames $(($(frames) + 1))
+        "$XDRIVE" storm "$TITLE" "$burst" || fail "a burst of the storm could not be sent"
+        sent=$((sent + burst))
+    done
     alive || fail "the program ended during the storm"
     # Frames after the storm, before the Escape: the queue has run empty again.
     wait_frames $(($(frames) + 5))
@@ -225,7 +236,9 @@ case_storm_input() {
     # and drops the release; so releases are not counted, but every motion is.
     [ "$(probe motions)" -ge "$STORM_PRESSES" ] ||
         fail "$(probe motions) of $STORM_PRESSES pointer motions reached the program"
-    [ "$(probe gaps)" -ge 1 ] || fail "no frame was drawn between the storm's messages"
+    # Each burst came after a frame drawn since the one before.
+    [ "$(probe gaps)" -ge $((STORM_BURSTS - 1)) ] ||
+        fail "frames were drawn between the storm's messages only $(probe gaps) times"
     [ "$(probe escapes)" -eq 1 ] || fail "Escape was taken $(probe escapes) times"
 }
 
@@ -295,13 +308,19 @@ case_fault_x_killed_before_first_frame() {
 }
 
 # Ctrl+C and kill: no handler is installed, so the default action ends the process, by that
-# signal, at once; the banner, written and flushed before the first frame, is not lost.
-signal_while_drawing() {
+# signal, at once; the banner, written and flushed before the first frame, is not lost. $2 is
+# when: while-drawing, or before-first-frame (held at the first poll, just after the banner).
+signal_case() {
     local signal=$1 number
     number=$(kill -l "$1")
+    [ "$2" = before-first-frame ] && PROBE_HOLD=$WORK/hold
     start_server
     start_program "$PELMORA"
-    wait_frames 10
+    if [ "$2" = before-first-frame ]; then
+        wait_hold
+    else
+        wait_frames 10
+    fi
     kill "-$signal" "$PID"
     wait_end "$END_SECONDS"
     expect_code $((128 + number))
@@ -368,15 +387,33 @@ case_leak_program_planted() {
         sed 's/^==[0-9]*== *//')"
 }
 
-# The failure path: a display without GLX. The program gives up with 1, leaking nothing.
-case_leak_no_glx() {
-    start_server -extension GLX
+# The failure paths of start-up: the program gives up with 1 and one clear line, leaking nothing.
+# $1: what is missing (display: DISPLAY names a server that is not there; glx: a server without
+# the GLX extension).
+failed_start_leak_check() {
+    local want
+    if [ "$1" = display ]; then
+        local number=4900
+        while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do
+            number=$((number + 1))
+        done
+        export DISPLAY=":$number"
+        # A session directory, so that SDL's other drivers fail quietly as well.
+        mkdir -m 700 "$WORK/runtime"
+        export XDG_RUNTIME_DIR="$WORK/runtime"
+        want="cannot create the window: no display could be opened (none at DISPLAY=$DISPLAY;"
+    else
+        start_server -extension GLX
+        want="cannot create the OpenGL context: "
+    fi
     start_program valgrind "${VALGRIND_LEAK_CHECK[@]}" --suppressions="$SUPPRESSIONS" \
         --log-file="$WORK/valgrind.log" "$PELMORA"
     wait_end "$VALGRIND_END_SECONDS"
     expect_code 1
-    grep -q "^pelmora: cannot create the OpenGL context" "$WORK/stderr" ||
-        fail "no message about the OpenGL context"
+    [ "$(wc -l <"$WORK/stderr")" -eq 1 ] || fail "not one line on standard error"
+    grep -qF "pelmora: $want" "$WORK/stderr" || fail "not the expected message"
+    [ ! -s "$WORK/stdout" ] || fail "wrote to standard output"
+    note "$(cat "$WORK/stderr")"
     note "$(grep -E 'ERROR SUMMARY' "$WORK/valgrind.log" | sed 's/^==[0-9]*== *//')"
 }
 
@@ -387,13 +424,15 @@ storm-escape-before-first-frame) case_storm_escape_before_first_frame ;;
 fault-x-gone-while-drawing) x_gone_while_drawing TERM ;;
 fault-x-killed-while-drawing) x_gone_while_drawing KILL ;;
 fault-x-killed-before-first-frame) case_fault_x_killed_before_first_frame ;;
-fault-sigint) signal_while_drawing INT ;;
-fault-sigterm) signal_while_drawing TERM ;;
+fault-sigint-while-drawing) signal_case INT while-drawing ;;
+fault-sigterm-while-drawing) signal_case TERM while-drawing ;;
+fault-sigint-before-first-frame) signal_case INT before-first-frame ;;
 leak-headless) case_leak_headless ;;
 leak-headless-planted) case_leak_headless_planted ;;
 leak-program) case_leak_program ;;
 leak-program-planted) case_leak_program_planted ;;
-leak-no-glx) case_leak_no_glx ;;
+leak-failed-start-no-display) failed_start_leak_check display ;;
+leak-failed-start-no-glx) failed_start_leak_check glx ;;
 *) fail "no such case" ;;
 esac
 note passed

@@ -2,9 +2,8 @@
 // would: real input through the XTest extension, close requests as WM_DELETE_WINDOW messages.
 //   xdrive wait  TITLE SECONDS                     until a viewable window TITLE exists
 //   xdrive key   TITLE KEYSYM                      one press and release (e.g. Escape)
-//   xdrive storm TITLE PRESSES BURSTS PAUSE_MS     PRESSES key presses, each with its release
-//                                                  and a pointer motion, in BURSTS bursts sent
-//                                                  back to back, PAUSE_MS apart
+//   xdrive storm TITLE PRESSES                     PRESSES key presses, each with its release
+//                                                  and a pointer motion, sent back to back
 //   xdrive close TITLE COUNT                       COUNT close requests in a row
 // Exits 0 when done, 1 with a message on standard error when it cannot.
 #include <X11/Xlib.h>
@@ -119,29 +118,22 @@ int key(Display* display, Window window, const char* keysymName) {
     return 0;
 }
 
-int storm(Display* display, Window window, long presses, long bursts, long pauseMs) {
+int storm(Display* display, Window window, long presses) {
     int x = 0, y = 0, width = 0, height = 0;
-    if (presses < 1 || bursts < 1 || !clientArea(display, window, &x, &y, &width, &height) ||
+    if (presses < 1 || !clientArea(display, window, &x, &y, &width, &height) ||
         !pointInto(display, window)) {
         return fail("cannot storm that window");
     }
-    long sent = 0;
-    for (long burst = 0; burst < bursts; ++burst) {
-        const long end = presses * (burst + 1) / bursts;
-        for (; sent < end; ++sent) {
-            if (!press(display, STORM_KEYS[static_cast<size_t>(sent) % STORM_KEYS.size()])) {
-                return fail("a storm key has no key code on this server");
-            }
-            // A different point each time, so that every motion is a real one; all inside.
-            const int px = x + 1 + static_cast<int>(sent * 7 % (width - 2));
-            const int py = y + 1 + static_cast<int>(sent * 13 % (height - 2));
-            XTestFakeMotionEvent(display, -1, px, py, CurrentTime);
+    for (long sent = 0; sent < presses; ++sent) {
+        if (!press(display, STORM_KEYS[static_cast<size_t>(sent) % STORM_KEYS.size()])) {
+            return fail("a storm key has no key code on this server");
         }
-        XSync(display, False);
-        if (burst + 1 < bursts) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-        }
+        // A different point each time, so that every motion is a real one; all inside.
+        const int px = x + 1 + static_cast<int>(sent * 7 % (width - 2));
+        const int py = y + 1 + static_cast<int>(sent * 13 % (height - 2));
+        XTestFakeMotionEvent(display, -1, px, py, CurrentTime);
     }
+    XSync(display, False);
     return 0;
 }
 
@@ -176,15 +168,19 @@ int main(int argc, char** argv) {
     if (!display) {
         return fail("cannot open the display");
     }
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    const bool haveXTest = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
     int result = 1;
-    if (command == "wait" && argc == 4) {
+    if ((command == "key" || command == "storm") && !haveXTest) {
+        result = fail("the X server has no XTest extension");
+    } else if (command == "wait" && argc == 4) {
         result = waitFor(display, title, std::atof(argv[3]));
     } else if (const Window window = findWindow(display, title); !window) {
         result = fail("no such window");
     } else if (command == "key" && argc == 4) {
         result = key(display, window, argv[3]);
-    } else if (command == "storm" && argc == 6) {
-        result = storm(display, window, std::atol(argv[3]), std::atol(argv[4]), std::atol(argv[5]));
+    } else if (command == "storm" && argc == 4) {
+        result = storm(display, window, std::atol(argv[3]));
     } else if (command == "close" && argc == 4) {
         result = closeRequests(display, window, std::atol(argv[3]));
     } else {
