@@ -29,17 +29,18 @@ unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 # fraction. An ending must come within END_SECONDS of its cause: that is "promptly", and more
 # means a hang.
 readonly START_SECONDS=90
-readonly VALGRIND_START_SECONDS=200
+readonly VALGRIND_START_SECONDS=150
 readonly END_SECONDS=20
-readonly VALGRIND_END_SECONDS=90
+readonly VALGRIND_END_SECONDS=60
 
 readonly BANNER="no debug"
 readonly TITLE=Pelmora
 # Valgrind's exit code for a leak or error it counts; the program's own codes are 0 and 1.
 readonly VALGRIND_FAILED=99
+# shellcheck disable=SC2054 # the commas are inside valgrind's option values
 readonly VALGRIND_LEAK_CHECK=(--leak-check=full --errors-for-leak-kinds=definite,indirect,possible
                               --show-leak-kinds=definite,indirect,possible --num-callers=40
-                              --error-exitcode=$VALGRIND_FAILED)
+                              "--error-exitcode=$VALGRIND_FAILED")
 
 WORK=$(mktemp -d)
 XVFB_PID=
