@@ -62,16 +62,24 @@ bool startVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         return true;
     }
-    // With nothing to connect to, say so rather than let each driver complain in turn.
-    if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") &&
-        !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR")) {
-        setError("no display could be opened (DISPLAY is not set)");
-        return false;
+    const char* display = SDL_getenv("DISPLAY");
+    if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("XDG_RUNTIME_DIR")) {
+        // Wayland cannot connect without XDG_RUNTIME_DIR (and says so on stderr), so X11 is all
+        // there can be; with no DISPLAY either there is nothing to try.
+        if (!display) {
+            setError("no display could be opened (DISPLAY is not set)");
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
     // Ctrl+C and friends keep the system's default action.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        setError("no display could be opened (%s)", SDL_GetError());
+        if (display) {
+            setError("no display could be opened at DISPLAY=%s (%s)", display, SDL_GetError());
+        } else {
+            setError("no display could be opened (%s)", SDL_GetError());
+        }
         return false;
     }
     // SDL falls back to drivers that show nothing to anyone; a window there could never be

@@ -3,7 +3,7 @@
 #
 #   e2e.sh CASE PELMORA X11_PROBE [PRELOAD]
 #
-# PRELOAD, given in the sanitizer build, is a library preloaded into pelmora (keep_loaded.cpp).
+# PRELOAD, given in the sanitizer build, is a library preloaded into pelmora (support/keep_libraries.cpp).
 #
 # Each case starts an X server of its own (Xvfb), so cases that run side by side never share a
 # window's place, the keyboard focus or the pixels on screen, and nothing depends on a real screen.

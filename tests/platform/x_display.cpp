@@ -11,6 +11,17 @@
 namespace {
 constexpr int OPEN_ATTEMPTS = 100;
 constexpr useconds_t OPEN_RETRY_US = 20000;
+
+XErrorHandler previousErrorHandler = nullptr;
+
+// Other tests' windows come and go while this one walks the window tree; one that is gone by the
+// time it is asked about is no error here. Any other error goes to the handler before ours.
+int ignoreVanishedWindows(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow) {
+        return 0;
+    }
+    return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
 } // namespace
 
 XDisplay::XDisplay() : display_(XOpenDisplay(nullptr)) {
@@ -21,6 +32,7 @@ XDisplay::XDisplay() : display_(XOpenDisplay(nullptr)) {
         usleep(OPEN_RETRY_US);
         display_ = XOpenDisplay(nullptr);
     }
+    previousErrorHandler = XSetErrorHandler(ignoreVanishedWindows);
 }
 
 XDisplay& XDisplay::shared() {

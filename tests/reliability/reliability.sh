@@ -93,7 +93,7 @@ start_server() {
         [ "$number" -le "$LAST_DISPLAY" ] || fail "no free display number"
     done
     : >"$WORK/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$WORK/display" \
+    Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" 3>"$WORK/display" \
         5>&- >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     XVFB_NUMBER=$number
