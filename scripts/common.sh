@@ -5,7 +5,7 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config libode-dev libgl-dev libglu1-mesa-dev libsdl2-dev
                 libgl1-mesa-dri)
 # Packages the tests need besides.
-TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils xdotool imagemagick valgrind libx11-dev
+TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils xdotool valgrind libx11-dev
                libxtst-dev)
 
 as_root() {

@@ -35,7 +35,6 @@ readonly EXIT_SECONDS=30
 readonly WINDOW_X=200 WINDOW_Y=200 WINDOW_W=640 WINDOW_H=480
 
 WORK=$(mktemp -d)
-XVFB_PID=
 PID=
 WINDOW=
 
@@ -45,13 +44,7 @@ cleanup() {
         kill -KILL "$PID" 2>/dev/null
         wait "$PID" 2>/dev/null
     fi
-    if [ -n "$XVFB_PID" ]; then
-        # Under the lock too: a server going away removes its lock and socket files by name.
-        take_server_turn
-        kill "$XVFB_PID" 2>/dev/null
-        wait "$XVFB_PID" 2>/dev/null
-        exec 5>&-
-    fi
+    stop_server
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -74,40 +67,7 @@ note() { echo "[$CASE] $*"; }
 
 alive() { kill -0 "$PID" 2>/dev/null; }
 
-# A server that probes a display number already in use removes that server's socket file, so
-# Xvfb's own search for a free number (-displayfd alone) breaks a server running beside it. The
-# number is chosen here instead, among numbers no other server uses, and the choosing, the starts
-# and the stops of these tests' servers take turns under a lock (held on fd 5).
-readonly FIRST_DISPLAY=300 LAST_DISPLAY=399
-take_server_turn() {
-    exec 5>"${TMPDIR:-/tmp}/pelmora-e2e-xvfb.lock"
-    flock -w "$START_SECONDS" 5
-}
-
-# Starts a private X server with a 24-bit screen; extra arguments go to Xvfb.
-start_server() {
-    take_server_turn || fail "no turn to start Xvfb in time"
-    local number=$FIRST_DISPLAY
-    while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do
-        number=$((number + 1))
-        [ "$number" -le "$LAST_DISPLAY" ] || fail "no free display number"
-    done
-    : >"$WORK/display"
-    # -noreset: a server resets when its last client leaves, and a connection made meanwhile
-    # fails; xdotool's polls come and go while pelmora connects.
-    Xvfb ":$number" -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp "$@" \
-        3>"$WORK/display" 5>&- >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    local end=$((SECONDS + START_SECONDS))
-    # The server writes its display number once it takes connections.
-    until grep -qx "$number" "$WORK/display"; do
-        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start on :$number"
-        [ "$SECONDS" -lt "$end" ] || fail "Xvfb was not ready in time"
-        sleep 0.1
-    done
-    exec 5>&-
-    export DISPLAY=":$number"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xserver.sh"
 
 # Starts pelmora in the background with standard output to $1 (a file by default).
 start_pelmora() {

@@ -14,12 +14,6 @@
 #include "scene_fixture.h"
 #include "support/gl_test.h"
 
-// Mesa's software rasteriser keeps the buffers of its feedback stage past the context's end:
-// its leak, not ours, so the leak check of the sanitizer build passes over that one library.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\n";
-}
-
 namespace {
 
 constexpr GLdouble VIEW_HALF = 25; // the ortho box [-25, 25]^3 holds the whole scene

@@ -43,8 +43,6 @@ readonly VALGRIND_LEAK_CHECK=(--leak-check=full --errors-for-leak-kinds=definite
                               "--error-exitcode=$VALGRIND_FAILED")
 
 WORK=$(mktemp -d)
-XVFB_PID=
-XVFB_NUMBER=
 PID=
 
 cleanup() {
@@ -75,50 +73,7 @@ note() { echo "[$CASE] $*"; }
 
 alive() { [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; }
 
-# Display numbers of these tests' own, apart from those of scripts/test and the end-to-end tests;
-# choosing one and starting or stopping a server take turns under a lock (fd 5), since a server
-# that comes up on a number in use breaks the one already there.
-readonly FIRST_DISPLAY=400 LAST_DISPLAY=499
-take_server_turn() {
-    exec 5>"${TMPDIR:-/tmp}/pelmora-reliability-xvfb.lock"
-    flock -w "$START_SECONDS" 5
-}
-
-# Starts a private X server; extra arguments go to Xvfb.
-start_server() {
-    take_server_turn || fail "no turn to start Xvfb in time"
-    local number=$FIRST_DISPLAY
-    while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do
-        number=$((number + 1))
-        [ "$number" -le "$LAST_DISPLAY" ] || fail "no free display number"
-    done
-    : >"$WORK/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" 3>"$WORK/display" \
-        5>&- >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    XVFB_NUMBER=$number
-    local end=$((SECONDS + START_SECONDS))
-    # The server writes its display number once it takes connections.
-    until grep -qx "$number" "$WORK/display"; do
-        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start on :$number"
-        [ "$SECONDS" -lt "$end" ] || fail "Xvfb was not ready in time"
-        sleep 0.1
-    done
-    exec 5>&-
-    export DISPLAY=":$number"
-}
-
-# Ends our X server with the signal given. A server killed outright leaves its lock and socket
-# behind; they are ours and go too.
-stop_server() {
-    [ -n "$XVFB_PID" ] || return 0
-    take_server_turn
-    kill "-$1" "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-    rm -f "/tmp/.X$XVFB_NUMBER-lock" "/tmp/.X11-unix/X$XVFB_NUMBER"
-    XVFB_PID=
-    exec 5>&-
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xserver.sh"
 
 # The preloads for the program: a sanitizer's runtime must come first.
 preloads() {

@@ -1,0 +1,56 @@
+# Private X servers for the end-to-end and reliability cases, sourced by their drivers.
+# shellcheck shell=bash
+#
+# The sourcing script provides fail (prints and exits), WORK (its scratch folder) and
+# START_SECONDS (how long a start may take).
+#
+# A server that probes a display number already in use removes that server's socket file, so
+# Xvfb's own search for a free number (-displayfd alone) breaks a server running beside it. The
+# number is chosen here instead, and choosing, starting and stopping take turns under one lock
+# (held on fd 5) for every case of every suite.
+readonly FIRST_DISPLAY=300 LAST_DISPLAY=499
+XVFB_PID=
+XVFB_NUMBER=
+
+take_server_turn() {
+    exec 5>"${TMPDIR:-/tmp}/pelmora-test-xvfb.lock"
+    flock -w "$START_SECONDS" 5
+}
+
+# Starts a private X server with a 24-bit screen and exports DISPLAY; extra arguments go to Xvfb.
+start_server() {
+    take_server_turn || fail "no turn to start Xvfb in time"
+    local number=$FIRST_DISPLAY
+    while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do
+        number=$((number + 1))
+        [ "$number" -le "$LAST_DISPLAY" ] || fail "no free display number"
+    done
+    : >"$WORK/display"
+    # -noreset: a server resets when its last client leaves, and a connection made meanwhile
+    # fails; the drivers' polls come and go while the program connects.
+    Xvfb ":$number" -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp "$@" \
+        3>"$WORK/display" 5>&- >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    XVFB_NUMBER=$number
+    local end=$((SECONDS + START_SECONDS))
+    # The server writes its display number once it takes connections.
+    until grep -qx "$number" "$WORK/display"; do
+        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start on :$number"
+        [ "$SECONDS" -lt "$end" ] || fail "Xvfb was not ready in time"
+        sleep 0.1
+    done
+    exec 5>&-
+    export DISPLAY=":$number"
+}
+
+# Ends the server with the signal given (TERM by default). A server killed outright leaves its
+# lock and socket behind; they are ours and go too.
+stop_server() {
+    [ -n "$XVFB_PID" ] || return 0
+    take_server_turn
+    kill "-${1:-TERM}" "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+    rm -f "/tmp/.X$XVFB_NUMBER-lock" "/tmp/.X11-unix/X$XVFB_NUMBER"
+    XVFB_PID=
+    exec 5>&-
+}
