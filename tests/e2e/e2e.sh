@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end checks of the real pelmora binary in a real X session.
 #
-#   e2e.sh CASE PELMORA X11_PROBE [PRELOAD]
+#   e2e.sh CASE PELMORA XDRIVE [PRELOAD]
 #
 # PRELOAD, given in the sanitizer build, is a library preloaded into pelmora (support/keep_libraries.cpp).
 #
@@ -13,7 +13,7 @@ export LC_ALL=C
 
 readonly CASE=${1:?case}
 readonly PELMORA=${2:?path of pelmora}
-readonly PROBE=${3:?path of x11_probe}
+readonly XDRIVE=${3:?path of xdrive}
 readonly PRELOAD=${4:-}
 
 # The environment pelmora runs in, besides the case's own. ASan insists on coming first among the
@@ -107,15 +107,17 @@ expect_exit() {
     [ "$code" -eq "$want" ] || fail "exit code $code, expected $want"
 }
 
-# One "name value" of the window's picture, as x11_probe reports it.
-picture() { "$PROBE" picture "$WINDOW" >"$WORK/picture" || fail "cannot read the window's pixels"; }
+# One "name value" of the window's picture, as xdrive reports it.
+picture() {
+    "$XDRIVE" picture "$WINDOW" >"$WORK/picture" || fail "cannot read the window's pixels"
+}
 fact() { awk -v name="$1" '$1 == name { print $2 }' "$WORK/picture"; }
 
 # Proves that frames are being drawn: with the process held still, the window is painted white;
 # once it goes on, a new frame must cover the white.
 expect_frames() {
     kill -STOP "$PID"
-    "$PROBE" fill "$WINDOW" || fail "cannot paint the window"
+    "$XDRIVE" fill "$WINDOW" || fail "cannot paint the window"
     picture
     [ "$(fact white)" -eq $((WINDOW_W * WINDOW_H)) ] || fail "the white mark did not take"
     kill -CONT "$PID"
@@ -241,7 +243,7 @@ quit_case() {
     case $1 in
     escape) send_keys Escape ;;
     alt-f4) send_keys alt+F4 ;;
-    wm-close) "$PROBE" close "$WINDOW" || fail "cannot send the close request" ;;
+    wm-close) "$XDRIVE" close "$WINDOW" || fail "cannot send the close request" ;;
     esac
     expect_exit 0
     printf '%s' "$BANNER" | cmp -s - "$WORK/stdout" ||

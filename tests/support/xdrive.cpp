@@ -1,0 +1,393 @@
+// Drives and reads a window of the real program through the X server, the way a user, a window
+// manager or a screenshot would: real input through the XTest extension, close requests as
+// WM_DELETE_WINDOW messages, and the window's own pixels.
+//
+//   xdrive wait    WINDOW SECONDS   until WINDOW is viewable; prints its id
+//   xdrive key     WINDOW KEYSYM    one press and release (e.g. Escape), the pointer inside
+//   xdrive storm   WINDOW PRESSES   PRESSES key presses, each with its release and a pointer
+//                                   motion, sent back to back
+//   xdrive close   WINDOW [COUNT]   COUNT close requests in a row (one by default)
+//   xdrive fill    WINDOW           paints the whole window white, as a mark the next frame wipes
+//   xdrive picture WINDOW           prints what the window shows, one "name value" per line
+//
+// WINDOW is a window id (decimal or 0x-hex) or the title of a viewable top-level window; DISPLAY
+// names the server. Exits 0 when done, 1 with a message on standard error when it cannot, an X
+// error included.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+namespace {
+
+constexpr int WAIT_STEP_MS = 20;
+
+// Keys a user might hit at random; no modifier (Alt+F4 would close the window) and no Escape.
+constexpr std::array<const char*, 24> STORM_KEYS = {
+    "a", "s",     "d",    "f",      "j",   "k",  "l",    "q",     "w",  "z",  "x",  "c",
+    "1", "space", "Left", "Return", "Tab", "Up", "Down", "Right", "F1", "F2", "F5", "BackSpace"};
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+struct ImageDestroyer {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+using ImagePtr = std::unique_ptr<XImage, ImageDestroyer>;
+
+int fail(const char* what) {
+    std::fprintf(stderr, "xdrive: %s\n", what);
+    return 1;
+}
+
+bool xFailed = false;
+bool vanishedWindowsIgnored = false;
+
+int recordError(Display* display, XErrorEvent* event) {
+    if (vanishedWindowsIgnored && event->error_code == BadWindow) {
+        return 0;
+    }
+    char text[256];
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    std::fprintf(stderr, "xdrive: X error: %s (request %d)\n", text, event->request_code);
+    xFailed = true;
+    return 0;
+}
+
+// While looking for a window, one that is gone by the time it is asked about is no error.
+class IgnoreVanishedWindows {
+  public:
+    IgnoreVanishedWindows() : before_(vanishedWindowsIgnored) { vanishedWindowsIgnored = true; }
+    ~IgnoreVanishedWindows() { vanishedWindowsIgnored = before_; }
+    IgnoreVanishedWindows(const IgnoreVanishedWindows&) = delete;
+    IgnoreVanishedWindows& operator=(const IgnoreVanishedWindows&) = delete;
+
+  private:
+    bool before_;
+};
+
+// Every request so far answered: 0 if none of them failed.
+int finish(Display* display) {
+    XSync(display, False);
+    return xFailed ? 1 : 0;
+}
+
+bool viewable(Display* display, Window window) {
+    const IgnoreVanishedWindows ignored;
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+bool hasTitle(Display* display, Window window, const char* title) {
+    const IgnoreVanishedWindows ignored;
+    char* name = nullptr;
+    if (!XFetchName(display, window, &name) || !name) {
+        return false;
+    }
+    const bool same = std::strcmp(name, title) == 0;
+    XFree(name);
+    return same;
+}
+
+// A viewable top-level window with that title; 0 if there is none.
+Window findByTitle(Display* display, const char* title) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        return 0;
+    }
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        if (viewable(display, children[i]) && hasTitle(display, children[i], title)) {
+            found = children[i];
+        }
+    }
+    if (children) {
+        XFree(children);
+    }
+    return found;
+}
+
+// The window an argument names: an id as given, else the window with that title; 0 if none.
+Window resolve(Display* display, const char* name) {
+    char* end = nullptr;
+    const Window id = std::strtoul(name, &end, 0);
+    if (end != name && *end == '\0') {
+        return id;
+    }
+    return findByTitle(display, name);
+}
+
+bool parseCount(const char* text, long* count) {
+    char* end = nullptr;
+    *count = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && *count >= 1;
+}
+
+// The window's client area in root coordinates.
+bool clientArea(Display* display, Window window, int* x, int* y, int* width, int* height) {
+    XWindowAttributes attributes{};
+    Window child = 0;
+    if (!XGetWindowAttributes(display, window, &attributes) ||
+        !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child)) {
+        return false;
+    }
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+}
+
+bool press(Display* display, const char* keysymName) {
+    const KeySym keysym = XStringToKeysym(keysymName);
+    const KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
+    if (code == 0) {
+        return false;
+    }
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    return true;
+}
+
+// The pointer into the window, as a user would put it there before typing.
+bool pointInto(Display* display, Window window) {
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!clientArea(display, window, &x, &y, &width, &height)) {
+        return false;
+    }
+    XTestFakeMotionEvent(display, -1, x + width / 2, y + height / 2, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+int waitFor(Display* display, const char* name, const char* secondsText) {
+    char* end = nullptr;
+    const double seconds = std::strtod(secondsText, &end);
+    if (end == secondsText || *end != '\0' || seconds < 0) {
+        return fail("bad number of seconds");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const Window window = resolve(display, name); window && viewable(display, window)) {
+            std::printf("0x%lx\n", window);
+            return finish(display);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_STEP_MS));
+    }
+    return fail("no such window appeared in time");
+}
+
+int key(Display* display, Window window, const char* keysymName) {
+    if (!pointInto(display, window) || !press(display, keysymName)) {
+        return fail("cannot press that key");
+    }
+    return finish(display);
+}
+
+int storm(Display* display, Window window, const char* pressesText) {
+    long presses = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!parseCount(pressesText, &presses) ||
+        !clientArea(display, window, &x, &y, &width, &height) || width < 3 || height < 3 ||
+        !pointInto(display, window)) {
+        return fail("cannot storm that window");
+    }
+    for (long sent = 0; sent < presses; ++sent) {
+        if (!press(display, STORM_KEYS[static_cast<size_t>(sent) % STORM_KEYS.size()])) {
+            return fail("a storm key has no key code on this server");
+        }
+        // A different point each time, so that every motion is a real one; all inside.
+        const int px = x + 1 + static_cast<int>(sent * 7 % (width - 2));
+        const int py = y + 1 + static_cast<int>(sent * 13 % (height - 2));
+        XTestFakeMotionEvent(display, -1, px, py, CurrentTime);
+    }
+    return finish(display);
+}
+
+int sendClose(Display* display, Window window, const char* countText) {
+    long count = 1;
+    if (countText && !parseCount(countText, &count)) {
+        return fail("bad count of close requests");
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    for (long i = 0; i < count; ++i) {
+        // Sent to the window itself with no event mask: X delivers it to the window's owner.
+        if (!XSendEvent(display, window, False, NoEventMask, &event)) {
+            return fail("cannot send the close request");
+        }
+    }
+    return finish(display);
+}
+
+unsigned long allChannels(const Visual* visual) {
+    return visual->red_mask | visual->green_mask | visual->blue_mask;
+}
+
+int fillWhite(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) {
+        return fail("cannot paint the window");
+    }
+    GC gc = XCreateGC(display, window, 0, nullptr);
+    XSetForeground(display, gc, allChannels(attributes.visual));
+    XFillRectangle(display, window, gc, 0, 0, static_cast<unsigned>(attributes.width),
+                   static_cast<unsigned>(attributes.height));
+    XFreeGC(display, gc);
+    return finish(display);
+}
+
+// One 8-bit channel of a pixel, for a TrueColor or DirectColor mask.
+unsigned channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (!((mask >> shift) & 1u)) {
+        ++shift;
+    }
+    const unsigned long maximum = mask >> shift;
+    return static_cast<unsigned>(((pixel & mask) >> shift) * 255u / maximum);
+}
+
+struct Rgb {
+    unsigned r, g, b;
+    bool black() const { return r == 0 && g == 0 && b == 0; }
+    bool white() const { return r == 255 && g == 255 && b == 255; }
+};
+
+// Every lit box pixel is a grey light times the material, whose three colours are all multiples
+// of (1, 0.5, 0.5): red twice green, green equal to blue, up to 8-bit rounding.
+bool boxHue(const Rgb& c) {
+    const int r = static_cast<int>(c.r);
+    const int g = static_cast<int>(c.g);
+    const int b = static_cast<int>(c.b);
+    return std::abs(2 * g - r) <= 2 && std::abs(g - b) <= 1 && r > 0;
+}
+
+int describePicture(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
+        return fail("the window is not viewable");
+    }
+    const int width = attributes.width;
+    const int height = attributes.height;
+    ImagePtr image(XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), AllPlanes, ZPixmap));
+    if (!image || xFailed) {
+        return fail("cannot read the window's pixels");
+    }
+    const Visual* visual = attributes.visual;
+    const auto at = [&](int x, int y) {
+        const unsigned long pixel = XGetPixel(image.get(), x, y);
+        return Rgb{channel(pixel, visual->red_mask), channel(pixel, visual->green_mask),
+                   channel(pixel, visual->blue_mask)};
+    };
+
+    // The top corners look above the floor's horizon, where nothing can ever be.
+    constexpr int CORNER = 8;
+    long topCornersLit = 0;
+    long black = 0, white = 0, boxColoured = 0, otherColoured = 0;
+    long middleLit = 0, middleBoxColoured = 0;
+    unsigned minRed = 255, maxRed = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = at(x, y);
+            const bool middle =
+                x >= width / 4 && x < 3 * width / 4 && y >= height / 4 && y < 3 * height / 4;
+            if (y < CORNER && (x < CORNER || x >= width - CORNER) && !c.black()) {
+                ++topCornersLit;
+            }
+            middleLit += middle && !c.black() ? 1 : 0;
+            if (c.black()) {
+                ++black;
+            } else if (c.white()) {
+                ++white;
+            } else if (boxHue(c)) {
+                ++boxColoured;
+                middleBoxColoured += middle ? 1 : 0;
+                minRed = c.r < minRed ? c.r : minRed;
+                maxRed = c.r > maxRed ? c.r : maxRed;
+            } else {
+                ++otherColoured;
+                if (otherColoured <= 3) {
+                    std::fprintf(stderr, "xdrive: pixel (%d, %d) is (%u, %u, %u)\n", x, y, c.r, c.g,
+                                 c.b);
+                }
+            }
+        }
+    }
+    std::printf("width %d\nheight %d\n", width, height);
+    std::printf("black %ld\nwhite %ld\nbox %ld\nother %ld\nmiddle_lit %ld\nmiddle_box %ld\n", black,
+                white, boxColoured, otherColoured, middleLit, middleBoxColoured);
+    std::printf("top_corners_lit %ld\nmin_red %u\nmax_red %u\n", topCornersLit,
+                boxColoured ? minRed : 0, maxRed);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 4) {
+        return fail("usage: xdrive wait|key|storm|close|fill|picture WINDOW [ARGUMENT]");
+    }
+    const std::string_view command = argv[1];
+    const char* name = argv[2];
+    const char* argument = argc == 4 ? argv[3] : nullptr;
+    const bool needsArgument = command == "wait" || command == "key" || command == "storm";
+    const bool takesNone = command == "fill" || command == "picture";
+    const bool fits = needsArgument ? argument != nullptr
+                      : takesNone   ? argument == nullptr
+                                    : command == "close";
+    if (!fits) {
+        return fail("unknown command or wrong arguments");
+    }
+    DisplayPtr owned(XOpenDisplay(nullptr));
+    if (!owned) {
+        return fail("cannot open the display");
+    }
+    Display* display = owned.get();
+    XSetErrorHandler(recordError);
+
+    if (command == "key" || command == "storm") {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+            return fail("the X server has no XTest extension");
+        }
+    }
+    if (command == "wait") {
+        return waitFor(display, name, argument);
+    }
+    const Window window = resolve(display, name);
+    if (!window) {
+        return fail("no such window");
+    }
+    if (command == "key") {
+        return key(display, window, argument);
+    }
+    if (command == "storm") {
+        return storm(display, window, argument);
+    }
+    if (command == "close") {
+        return sendClose(display, window, argument);
+    }
+    if (command == "fill") {
+        return fillWhite(display, window);
+    }
+    return describePicture(display, window);
+}
