@@ -90,7 +90,7 @@ bool startVideo() {
         !explicitlyRequested(driver)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
-        if (const char* display = SDL_getenv("DISPLAY")) {
+        if (display) {
             // Set, but nothing answered there: name it, since the usual cause is a stale value.
             setError("no display could be opened (none at DISPLAY=%s; SDL found only its '%s' "
                      "driver)",

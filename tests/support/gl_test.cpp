@@ -39,10 +39,8 @@ bool openWindow() {
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    constexpr int width = 640;
-    constexpr int height = 480;
-    window =
-        SDL_CreateWindow("gl test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = SDL_CreateWindow("gl test", 0, 0, GLTest::WIDTH, GLTest::HEIGHT,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) {
         failure = std::string("cannot make an OpenGL window: ") + SDL_GetError();
         return false;

@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 class GLTest : public ::testing::Test {
+  public:
+    static constexpr int WIDTH = 640;
+    static constexpr int HEIGHT = 480;
+
   protected:
     void SetUp() override;
     void TearDown() override;
-
-    static constexpr int WIDTH = 640;
-    static constexpr int HEIGHT = 480;
 
     // Window pixel (x, y) of the back buffer, counted from the lower left: its red, green, blue
     // and alpha bytes, and its depth in 0..1. Finish drawing (glFinish) first.
