@@ -12,7 +12,8 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Installs whichever of the named packages are missing, updating the lists first.
+# Installs whichever of the named packages are missing, updating the lists first. Installs from
+# scripts running side by side take turns under one lock.
 ensure_packages() {
     local missing=()
     local package
@@ -22,38 +23,29 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    as_root apt-get update -q
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-        "${missing[@]}"
+    (
+        flock -w 1800 9 || { echo "no turn to install packages in time" >&2; exit 1; }
+        as_root apt-get -o DPkg::Lock::Timeout=600 update -q
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install \
+            -y -q --no-install-recommends "${missing[@]}"
+    ) 9>"${TMPDIR:-/tmp}/pelmora-apt.lock"
 }
 
-# Starts a private Xvfb and exports DISPLAY; stop_xvfb ends it.
-XVFB_PID=
+# A private Xvfb for a whole script, chosen and started like the tests' own servers
+# (tests/support/xserver.sh); exports DISPLAY. stop_xvfb ends it.
 start_xvfb() {
-    local number
-    for number in $(seq 90 140); do
-        [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ] && continue
-        Xvfb ":${number}" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-        XVFB_PID=$!
-        local tries
-        for tries in $(seq 1 100); do
-            if [ -e "/tmp/.X11-unix/X${number}" ]; then
-                export DISPLAY=":${number}"
-                return 0
-            fi
-            kill -0 "$XVFB_PID" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill "$XVFB_PID" 2>/dev/null
-    done
-    echo "could not start Xvfb" >&2
-    return 1
+    WORK=$(mktemp -d)
+    START_SECONDS=60
+    fail() {
+        echo "$*" >&2
+        exit 1
+    }
+    # shellcheck source=tests/support/xserver.sh
+    source "$(dirname "${BASH_SOURCE[0]}")/../tests/support/xserver.sh"
+    start_server
 }
 
 stop_xvfb() {
-    if [ -n "$XVFB_PID" ]; then
-        kill "$XVFB_PID" 2>/dev/null
-        wait "$XVFB_PID" 2>/dev/null
-        XVFB_PID=
-    fi
+    stop_server
+    rm -rf "$WORK"
 }
