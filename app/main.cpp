@@ -17,6 +17,10 @@ int failStartup(const char* what) {
 } // namespace
 
 int main() {
+    // Closed streams would be taken by the first files opened, the X connection among them.
+    if (!openStandardStreams()) {
+        return failStartup("cannot start");
+    }
     WindowClass windowClass{};
     windowClass.style = CLASS_OWN_SURFACE;
     windowClass.proc = windowProc;
@@ -39,6 +43,10 @@ int main() {
 
     SceneRunner scene;
     const int exitCode = runFrameLoop(deviceContext, scene);
+    if (exitCode != 0) {
+        // Only the layer ends a run with a failure, when the window is taken away from it.
+        std::fprintf(stderr, "pelmora: the run cannot go on: %s\n", lastPlatformError());
+    }
 
     destroyGLContext(window, deviceContext, renderContext);
     destroyWindow(window);

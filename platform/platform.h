@@ -94,6 +94,11 @@ struct PixelFormatRequest {
     std::uint8_t accumBits;
 };
 
+// Makes sure standard input, output and error are open, each on the null device where it was
+// closed, so that nothing opened later takes its place; called first of all. False if one could
+// not be opened, with lastPlatformError() saying why.
+bool openStandardStreams();
+
 // Registers a window class under its name; false if the name is taken or the table is full.
 bool registerWindowClass(const WindowClass& windowClass);
 
@@ -108,6 +113,8 @@ void destroyWindow(WindowHandle window);
 
 // Takes at most one message out of the queue without waiting: posted messages first, then those
 // of the window system, and MSG_QUIT only once nothing else is waiting. False if none waited.
+// A window destroyed by another program ends the run: MSG_QUIT comes with exit code 1 (unless a
+// quit was already asked for), and lastPlatformError() says what happened.
 bool peekMessage(Message* message);
 
 // For a key-down of a character key, posts the matching MSG_CHAR.

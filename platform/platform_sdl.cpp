@@ -3,9 +3,14 @@
 
 #include <SDL.h>
 #include <array>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/platform_sdl_x11.h"
 
 struct PlatformSurface {
     PlatformWindow* window;
@@ -18,6 +23,7 @@ struct PlatformWindow {
     std::uint32_t style;
     int x, y, width, height; // outer geometry asked for
     SDL_Window* native;      // made when the surface gets its format, or at the first poll
+    bool lost;               // destroyed by someone else; the handle stays until destroyWindow
     PlatformSurface surface;
 };
 
@@ -102,6 +108,7 @@ bool startVideo() {
         return false;
     }
     SDL_StopTextInput(); // characters come from translateMessage, not from an input method
+    x11::start();
     return true;
 }
 
@@ -111,6 +118,7 @@ void stopVideoIfUnused() {
             return;
         }
     }
+    x11::stop();
     SDL_Quit();
 }
 
@@ -123,36 +131,61 @@ const ClassEntry* findClass(const char* name) {
     return nullptr;
 }
 
-bool realise(PlatformWindow* window, bool withOpenGL) {
-    if (window->native) {
-        return true;
-    }
-    Uint32 flags = SDL_WINDOW_SHOWN;
-    if (withOpenGL) {
+x11::WindowPlan planOf(const PlatformWindow* window) {
+    return x11::WindowPlan{window->x,
+                           window->y,
+                           window->width,
+                           window->height,
+                           (window->style & (STYLE_BORDER | STYLE_DLGFRAME)) != 0,
+                           (window->style & STYLE_RESIZABLE) != 0};
+}
+
+// Makes the native window, hidden, with an OpenGL surface of that format if one is given.
+bool makeNative(PlatformWindow* window, const PixelFormatRequest* format) {
+    const x11::WindowPlan plan = planOf(window);
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (format) {
         flags |= SDL_WINDOW_OPENGL;
     }
-    if (window->style & STYLE_RESIZABLE) {
+    if (plan.resizable) {
         flags |= SDL_WINDOW_RESIZABLE;
     }
-    if (!(window->style & (STYLE_BORDER | STYLE_DLGFRAME))) {
+    if (!plan.framed) {
         flags |= SDL_WINDOW_BORDERLESS;
     }
-    window->native = SDL_CreateWindow(window->title.data(), window->x, window->y, window->width,
-                                      window->height, flags);
+    window->native =
+        SDL_CreateWindow(window->title.data(), plan.x, plan.y, plan.width, plan.height, flags);
+    const unsigned long visual =
+        window->native && format
+            ? x11::betterVisual(window->native,
+                                x11::SurfaceRequest{format->colorBits, format->alphaBits,
+                                                    format->depthBits, format->stencilBits,
+                                                    format->accumBits,
+                                                    (format->flags & PF_DOUBLEBUFFER) != 0})
+            : 0;
+    if (visual != 0) {
+        // Made again, never shown, with the visual SDL is told to take.
+        std::array<char, 32> id{};
+        std::snprintf(id.data(), id.size(), "0x%lx", visual);
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id.data());
+        SDL_DestroyWindow(window->native);
+        window->native =
+            SDL_CreateWindow(window->title.data(), plan.x, plan.y, plan.width, plan.height, flags);
+        SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+    }
     if (!window->native) {
         setError("%s", SDL_GetError());
         return false;
     }
-    // The size and place asked for are the outer ones; where the window system reports a frame,
-    // the client area gives up the frame's room. Without a frame the client area is the size.
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window->native, &top, &left, &bottom, &right) == 0 &&
-        (top | left | bottom | right) != 0) {
-        SDL_SetWindowSize(window->native, window->width - left - right,
-                          window->height - top - bottom);
-        SDL_SetWindowPosition(window->native, window->x + left, window->y + top);
-    }
     return true;
+}
+
+// Shows the window made hidden, once the window manager has learnt what it may do with it and the
+// window has its size inside the manager's frame, so that no one sees it change.
+void show(PlatformWindow* window) {
+    x11::prepareWindow(window->native, planOf(window));
+    SDL_ShowWindow(window->native);
+    x11::settleWindow(window->native);
 }
 
 PlatformWindow* windowOf(Uint32 windowId) {
@@ -242,6 +275,21 @@ bool post(const Message& message) {
 
 } // namespace
 
+bool openStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // open takes the lowest free descriptor, which is this one, as those below are open.
+        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
+            setError("cannot open /dev/null in place of a closed standard stream (%s)",
+                     std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool registerWindowClass(const WindowClass& windowClass) {
     if (!windowClass.name || !windowClass.proc || findClass(windowClass.name)) {
         setError("the window class is incomplete or already registered");
@@ -296,7 +344,7 @@ void destroyWindow(WindowHandle window) {
     }
     window->windowClass->proc(window, MSG_DESTROY, 0, 0);
     if (window->native) {
-        SDL_DestroyWindow(window->native);
+        x11::destroyWindow(window->native);
     }
     for (PlatformWindow*& slot : windows) {
         if (slot == window) {
@@ -325,8 +373,16 @@ bool peekMessage(Message* message) {
     }
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         for (PlatformWindow* window : windows) {
-            if (window && !window->native) {
-                realise(window, false); // a window whose surface never got a format
+            if (window && !window->native && makeNative(window, nullptr)) {
+                show(window); // a window whose surface never got a format
+            }
+            if (window && window->native && !window->lost && x11::windowLost(window->native)) {
+                // Nothing is left to draw in or to take input from: the run ends, as a failure.
+                window->lost = true;
+                setError("the window was destroyed by another X client");
+                if (!quitPending) {
+                    postQuitMessage(1);
+                }
             }
         }
         SDL_Event event;
@@ -409,9 +465,20 @@ bool setPixelFormat(SurfaceHandle surface, int formatIndex, const PixelFormatReq
     SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, accumChannelBits);
     SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, accumChannelBits);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (request->flags & PF_DOUBLEBUFFER) ? 1 : 0);
-    if (!realise(surface->window, true)) {
-        return false;
+    {
+        // Making an OpenGL window loads the driver, whose requests the server may refuse.
+        const x11::ErrorTrap trap;
+        const bool made = makeNative(surface->window, request);
+        std::array<char, 256> refused{};
+        if (trap.failed(surface->window->native, refused.data(), refused.size())) {
+            setError("%s", refused.data());
+            return false;
+        }
+        if (!made) {
+            return false;
+        }
     }
+    show(surface->window);
     surface->hasFormat = true;
     return true;
 }
@@ -421,7 +488,16 @@ GLContextHandle createGLRenderContext(SurfaceHandle surface) {
         setError("the surface has no OpenGL pixel format");
         return nullptr;
     }
+    const x11::ErrorTrap trap;
     SDL_GLContext context = SDL_GL_CreateContext(surface->window->native);
+    std::array<char, 256> refused{};
+    if (trap.failed(surface->window->native, refused.data(), refused.size())) {
+        setError("%s", refused.data());
+        if (context) {
+            SDL_GL_DeleteContext(context);
+        }
+        return nullptr;
+    }
     if (!context) {
         setError("%s", SDL_GetError());
     }
@@ -432,13 +508,24 @@ bool makeGLContextCurrent(SurfaceHandle surface, GLContextHandle context) {
     if (!context) {
         return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
     }
-    if (!surface || !surface->window->native ||
-        SDL_GL_MakeCurrent(surface->window->native, context) != 0) {
-        setError("%s", surface ? SDL_GetError() : "no surface");
+    if (!surface || !surface->window->native) {
+        setError("no surface");
         return false;
     }
-    SDL_GL_SetSwapInterval(1); // pace frames by the display where the driver allows it
-    return true;
+    const x11::ErrorTrap trap;
+    const bool current = SDL_GL_MakeCurrent(surface->window->native, context) == 0;
+    if (current) {
+        SDL_GL_SetSwapInterval(1); // pace frames by the display where the driver allows it
+    }
+    std::array<char, 256> refused{};
+    if (trap.failed(surface->window->native, refused.data(), refused.size())) {
+        setError("%s", refused.data());
+        return false;
+    }
+    if (!current) {
+        setError("%s", SDL_GetError());
+    }
+    return current;
 }
 
 void deleteGLRenderContext(GLContextHandle context) {
@@ -452,7 +539,7 @@ void releaseDrawingSurface(WindowHandle /*window*/, SurfaceHandle /*surface*/) {
 }
 
 void swapBuffers(SurfaceHandle surface) {
-    if (surface && surface->window->native) {
+    if (surface && surface->window->native && !surface->window->lost) {
         SDL_GL_SwapWindow(surface->window->native);
     }
 }

@@ -9,10 +9,20 @@
 //   xdrive close   WINDOW [COUNT]   COUNT close requests in a row (one by default)
 //   xdrive fill    WINDOW           paints the whole window white, as a mark the next frame wipes
 //   xdrive picture WINDOW           prints what the window shows, one "name value" per line
+//   xdrive layout  WINDOW           prints the window's place, size and visual, and what the
+//                                   window manager made of it: its frame and the window's state
+//   xdrive ask     WINDOW REQUEST   asks the window manager, as a pager or a user's tool would:
+//                                   resize (the core protocol's request), moveresize (EWMH's),
+//                                   maximize, fullscreen or close; returns once the
+//                                   manager has dealt with it (close: once it is sent)
+//   xdrive watch   - SECONDS        for SECONDS, prints how the top-level windows are created,
+//                                   configured, mapped and destroyed, one line each as it comes;
+//                                   the first line, "ready", says the watch has begun
 //
 // WINDOW is a window id (decimal or 0x-hex) or the title of a viewable top-level window; DISPLAY
 // names the server. Exits 0 when done, 1 with a message on standard error when it cannot, an X
 // error included.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -23,8 +33,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <poll.h>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -340,17 +353,233 @@ int describePicture(Display* display, Window window) {
     return 0;
 }
 
+Atom atom(Display* display, const char* name) {
+    return XInternAtom(display, name, False);
+}
+
+// A property of 32-bit items, as X hands them over (longs); empty if the window has none.
+std::vector<long> longs(Display* display, Window window, const char* property, Atom type) {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> items;
+    if (XGetWindowProperty(display, window, atom(display, property), 0, 4096, False, type,
+                           &actualType, &format, &count, &left, &data) == Success &&
+        actualType == type && format == 32) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data) {
+        XFree(data);
+    }
+    return items;
+}
+
+// The names of a property's atoms, comma-separated; "none" if there are none.
+std::string atomNames(Display* display, Window window, const char* property) {
+    std::string names;
+    for (const long item : longs(display, window, property, XA_ATOM)) {
+        char* name = XGetAtomName(display, static_cast<Atom>(item));
+        if (name) {
+            names += (names.empty() ? "" : ",") + std::string(name);
+            XFree(name);
+        }
+    }
+    return names.empty() ? "none" : names;
+}
+
+// The window's ancestor that is a child of the root: the manager's frame, or the window itself.
+Window topLevel(Display* display, Window window) {
+    Window current = window;
+    for (;;) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, current, &root, &parent, &children, &count)) {
+            return current;
+        }
+        if (children) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            return current;
+        }
+        current = parent;
+    }
+}
+
+int layout(Display* display, Window window) {
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!clientArea(display, window, &x, &y, &width, &height)) {
+        return fail("cannot read the window's place");
+    }
+    std::printf("client_x %d\nclient_y %d\nclient_width %d\nclient_height %d\n", x, y, width,
+                height);
+    const std::vector<long> extents = longs(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (extents.size() == 4) {
+        std::printf("extents_left %ld\nextents_right %ld\nextents_top %ld\nextents_bottom %ld\n",
+                    extents[0], extents[1], extents[2], extents[3]);
+    }
+    // The frame's outer geometry, its border included.
+    const Window frame = topLevel(display, window);
+    XWindowAttributes outer{};
+    if (!XGetWindowAttributes(display, frame, &outer)) {
+        return fail("cannot read the frame");
+    }
+    std::printf("frame 0x%lx\nframe_x %d\nframe_y %d\nframe_width %d\nframe_height %d\n", frame,
+                outer.x, outer.y, outer.width + 2 * outer.border_width,
+                outer.height + 2 * outer.border_width);
+    std::printf("state %s\nallowed %s\n", atomNames(display, window, "_NET_WM_STATE").c_str(),
+                atomNames(display, window, "_NET_WM_ALLOWED_ACTIONS").c_str());
+    // The visual's depth against its colour bits: more depth than colour is an alpha channel.
+    XWindowAttributes own{};
+    XGetWindowAttributes(display, window, &own);
+    std::printf("depth %d\ncolour_bits %d\n", own.depth,
+                __builtin_popcountl(allChannels(own.visual)));
+    return finish(display);
+}
+
+// Waits for a property of ours to change, up to the deadline; false if it did not.
+bool waitForProperty(Display* display, Window window, Atom property, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == PropertyNotify && event.xproperty.window == window &&
+                event.xproperty.atom == property) {
+                return true;
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd wake{ConnectionNumber(display), POLLIN, 0};
+        poll(&wake, 1, static_cast<int>(left.count()));
+    }
+}
+
+constexpr double MANAGER_SECONDS = 30;
+
+// Returns once the manager has dealt with everything sent to it before: it answers a request of
+// frame extents for a window of our own, and it takes its requests in order.
+bool managerDone(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, probe, PropertyChangeMask);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = probe;
+    event.xclient.message_type = atom(display, "_NET_REQUEST_FRAME_EXTENTS");
+    event.xclient.format = 32;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    const bool answered =
+        waitForProperty(display, probe, atom(display, "_NET_FRAME_EXTENTS"), MANAGER_SECONDS);
+    XDestroyWindow(display, probe);
+    return answered;
+}
+
+// A message to the root window about the window, as EWMH has clients ask the manager.
+void askManager(Display* display, Window window, const char* type, std::array<long, 5> data) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(display, type);
+    event.xclient.format = 32;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        event.xclient.data.l[i] = data[i];
+    }
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+int ask(Display* display, Window window, std::string_view request) {
+    constexpr long ADD = 1;
+    constexpr long FROM_USER = 2; // a pager or a user's tool, which managers obey most readily
+    if (request == "resize") {
+        // The core protocol's request, as xdotool's windowsize makes it; the manager gets it
+        // redirected, and cannot tell it from the window's own.
+        XResizeWindow(display, window, 800, 600);
+    } else if (request == "moveresize") {
+        // EWMH's message with the new width and height.
+        constexpr long WIDTH_AND_HEIGHT = (1L << 10) | (1L << 11);
+        askManager(display, window, "_NET_MOVERESIZE_WINDOW",
+                   {WIDTH_AND_HEIGHT | (FROM_USER << 12), 0, 0, 800, 600});
+    } else if (request == "maximize") {
+        askManager(display, window, "_NET_WM_STATE",
+                   {ADD, static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_VERT")),
+                    static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_HORZ")), FROM_USER,
+                    0});
+    } else if (request == "fullscreen") {
+        askManager(
+            display, window, "_NET_WM_STATE",
+            {ADD, static_cast<long>(atom(display, "_NET_WM_STATE_FULLSCREEN")), 0, FROM_USER, 0});
+    } else if (request == "close") {
+        askManager(display, window, "_NET_CLOSE_WINDOW", {CurrentTime, FROM_USER, 0, 0, 0});
+        return finish(display);
+    } else {
+        return fail("no such request");
+    }
+    if (!managerDone(display)) {
+        return fail("the window manager did not answer in time");
+    }
+    return finish(display);
+}
+
+int watch(Display* display, const char* secondsText) {
+    char* end = nullptr;
+    const double seconds = std::strtod(secondsText, &end);
+    if (end == secondsText || *end != '\0' || seconds < 0) {
+        return fail("bad number of seconds");
+    }
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            // Outer sizes, the border included, as the screen shows them.
+            if (event.type == CreateNotify) {
+                const XCreateWindowEvent& e = event.xcreatewindow;
+                std::printf("create 0x%lx %d %d %d %d\n", e.window, e.x, e.y,
+                            e.width + 2 * e.border_width, e.height + 2 * e.border_width);
+            } else if (event.type == ConfigureNotify) {
+                const XConfigureEvent& e = event.xconfigure;
+                std::printf("configure 0x%lx %d %d %d %d\n", e.window, e.x, e.y,
+                            e.width + 2 * e.border_width, e.height + 2 * e.border_width);
+            } else if (event.type == MapNotify) {
+                std::printf("map 0x%lx\n", event.xmap.window);
+            } else if (event.type == UnmapNotify) {
+                std::printf("unmap 0x%lx\n", event.xunmap.window);
+            } else if (event.type == DestroyNotify) {
+                std::printf("destroy 0x%lx\n", event.xdestroywindow.window);
+            }
+            std::fflush(stdout);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_STEP_MS));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
-        return fail("usage: xdrive wait|key|storm|close|fill|picture WINDOW [ARGUMENT]");
+        return fail("usage: xdrive wait|key|storm|close|fill|picture|layout|ask|watch WINDOW "
+                    "[ARGUMENT]");
     }
     const std::string_view command = argv[1];
     const char* name = argv[2];
     const char* argument = argc == 4 ? argv[3] : nullptr;
-    const bool needsArgument = command == "wait" || command == "key" || command == "storm";
-    const bool takesNone = command == "fill" || command == "picture";
+    const bool needsArgument = command == "wait" || command == "key" || command == "storm" ||
+                               command == "ask" || command == "watch";
+    const bool takesNone = command == "fill" || command == "picture" || command == "layout";
     const bool fits = needsArgument ? argument != nullptr
                       : takesNone   ? argument == nullptr
                                     : command == "close";
@@ -373,6 +602,9 @@ int main(int argc, char** argv) {
     if (command == "wait") {
         return waitFor(display, name, argument);
     }
+    if (command == "watch") {
+        return watch(display, argument);
+    }
     const Window window = resolve(display, name);
     if (!window) {
         return fail("no such window");
@@ -388,6 +620,12 @@ int main(int argc, char** argv) {
     }
     if (command == "fill") {
         return fillWhite(display, window);
+    }
+    if (command == "layout") {
+        return layout(display, window);
+    }
+    if (command == "ask") {
+        return ask(display, window, argument);
     }
     return describePicture(display, window);
 }
