@@ -3,10 +3,13 @@
 
 # Packages every build needs.
 BUILD_PACKAGES=(cmake g++ make pkg-config libode-dev libgl-dev libglu1-mesa-dev libsdl2-dev
-                libgl1-mesa-dri)
+                libx11-dev libgl1-mesa-dri)
+# The window managers the end-to-end tests run the program under (tests/e2e/CMakeLists.txt
+# names the same).
+WINDOW_MANAGERS=(openbox icewm fluxbox)
 # Packages the tests need besides.
-TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils xdotool valgrind libx11-dev
-               libxtst-dev)
+TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils xdotool valgrind libxtst-dev
+               "${WINDOW_MANAGERS[@]}")
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

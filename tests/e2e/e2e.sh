@@ -7,7 +7,8 @@
 #
 # Each case starts an X server of its own (Xvfb), so cases that run side by side never share a
 # window's place, the keyboard focus or the pixels on screen, and nothing depends on a real screen.
-# Every wait polls against a deadline; whatever the case leaves running is ended on the way out.
+# The manager-* cases run a window manager on it, as a desktop would. Every wait polls against a
+# deadline; whatever the case leaves running is ended on the way out.
 set -uo pipefail
 export LC_ALL=C
 
@@ -31,12 +32,15 @@ unset SDL_VIDEODRIVER
 readonly START_SECONDS=60
 readonly EXIT_SECONDS=30
 
-# What the window must be: its place and client size (no window manager runs, so no frame).
+# What the window must be: its outer place and size. With no window manager there is no frame,
+# and the window itself has them.
 readonly WINDOW_X=200 WINDOW_Y=200 WINDOW_W=640 WINDOW_H=480
 
 WORK=$(mktemp -d)
 PID=
 WINDOW=
+MANAGER_PID=
+WATCH_PID=
 
 cleanup() {
     if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then
@@ -44,6 +48,11 @@ cleanup() {
         kill -KILL "$PID" 2>/dev/null
         wait "$PID" 2>/dev/null
     fi
+    local helper
+    for helper in $WATCH_PID $MANAGER_PID; do
+        kill "$helper" 2>/dev/null
+        wait "$helper" 2>/dev/null
+    done
     stop_server
     rm -rf "$WORK"
 }
@@ -59,6 +68,10 @@ fail() {
     if [ -s "$WORK/stderr" ]; then
         echo "--- pelmora's standard error:" >&2
         cat "$WORK/stderr" >&2
+    fi
+    if [ -s "$WORK/manager.log" ]; then
+        echo "--- the window manager:" >&2
+        tail -n 5 "$WORK/manager.log" >&2
     fi
     exit 1
 }
@@ -107,11 +120,16 @@ expect_exit() {
     [ "$code" -eq "$want" ] || fail "exit code $code, expected $want"
 }
 
-# One "name value" of the window's picture, as xdrive reports it.
+# One "name value" of the window's picture, as xdrive reports it (or of the file named second).
 picture() {
     "$XDRIVE" picture "$WINDOW" >"$WORK/picture" || fail "cannot read the window's pixels"
 }
-fact() { awk -v name="$1" '$1 == name { print $2 }' "$WORK/picture"; }
+fact() { awk -v name="$1" '$1 == name { print $2 }' "${2:-$WORK/picture}"; }
+
+# The window's place, size, visual and frame, as xdrive reports them, into the file named.
+layout() {
+    "$XDRIVE" layout "$WINDOW" >"$1" || fail "cannot read the window's layout"
+}
 
 # Proves that frames are being drawn: with the process held still, the window is painted white;
 # once it goes on, a new frame must cover the white.
@@ -119,7 +137,7 @@ expect_frames() {
     kill -STOP "$PID"
     "$XDRIVE" fill "$WINDOW" || fail "cannot paint the window"
     picture
-    [ "$(fact white)" -eq $((WINDOW_W * WINDOW_H)) ] || fail "the white mark did not take"
+    [ "$(fact white)" -eq $(($(fact width) * $(fact height))) ] || fail "the white mark did not take"
     kill -CONT "$PID"
     local end=$((SECONDS + START_SECONDS))
     while :; do
@@ -209,7 +227,8 @@ case_banner_file() {
         fail "file holds '$(od -An -c "$WORK/stdout")' after the run"
 }
 
-# Every key but Escape and Alt+F4, Ctrl+C and other Alt and Ctrl chords among them, does nothing:
+# Every key but Escape and Alt+F4, Ctrl+C, Alt+Escape (a system key, as on Windows) and other Alt
+# and Ctrl chords among them, does nothing:
 # the program goes on drawing, its window stays as it was, and Escape still ends it.
 case_other_keys() {
     start_server
@@ -220,7 +239,7 @@ case_other_keys() {
     # Held still while the keys are sent, so that all of them wait in its queue at once.
     kill -STOP "$PID"
     send_keys a Return space Tab BackSpace F1 F4 F12 Left Delete shift+a ctrl+c ctrl+q alt+x \
-        alt+F5 super+q
+        alt+F5 alt+Escape super+q
     kill -CONT "$PID"
     # Twice: the first new frame may be one begun before the keys were taken.
     expect_frames
@@ -300,11 +319,13 @@ expect_startup_failure() {
     local code=0
     timeout 30 env "$@" "${PELMORA_ENV[@]}" "$PELMORA" >"$WORK/stdout" 2>"$WORK/stderr" || code=$?
     [ "$code" -ne 124 ] || fail "still running after 30s ($*)"
-    [ "$code" -ne 0 ] || fail "exit code 0 ($*)"
+    [ "$code" -eq 1 ] || fail "exit code $code, expected 1 ($*)"
     [ ! -s "$WORK/stdout" ] || fail "wrote '$(cat "$WORK/stdout")' to standard output ($*)"
-    [ "$(wc -l <"$WORK/stderr")" -eq 1 ] || fail "not one line on standard error ($*)"
-    grep -qE "^pelmora: $want: .+\$" "$WORK/stderr" || fail "unexpected error line ($*)"
-    note "exit code $code: $(cat "$WORK/stderr")"
+    # Mesa says in lines of its own which driver it could not load; all else is ours, one line.
+    grep -v '^libGL error: ' "$WORK/stderr" >"$WORK/ours"
+    [ "$(wc -l <"$WORK/ours")" -eq 1 ] || fail "not one line on standard error ($*)"
+    grep -qE "^pelmora: $want: .+\$" "$WORK/ours" || fail "unexpected error line ($*)"
+    note "exit code $code: $(cat "$WORK/ours")"
 }
 
 case_no_display() {
@@ -329,6 +350,240 @@ case_no_glx() {
     expect_startup_failure "cannot create the OpenGL context" DISPLAY="$DISPLAY"
 }
 
+# A server with GLX whose contexts cannot be made: indirect rendering, which Xvfb refuses, or no
+# driver where Mesa looks for them. The server answers with an X error, which Xlib's own handler
+# would print in six lines before it ended the process.
+case_gl_refused() {
+    start_server
+    case $1 in
+    indirect) expect_startup_failure "cannot create the OpenGL context" LIBGL_ALWAYS_INDIRECT=1 ;;
+    no-drivers)
+        mkdir "$WORK/no-drivers"
+        expect_startup_failure "cannot create the OpenGL context" \
+            LIBGL_DRIVERS_PATH="$WORK/no-drivers"
+        ;;
+    esac
+}
+
+# --- faults from outside -----------------------------------------------------------------------
+
+# Started with standard streams closed ($1: stdout, or all three), the program has them open on
+# /dev/null while it runs, before the X connection or anything else can take their numbers (the
+# banner would go into the X protocol stream, and the program would wait for ever on a reply).
+# It draws, and Escape ends it with 0.
+case_streams_closed() {
+    start_server
+    local closed
+    case $1 in
+    stdout)
+        env "${PELMORA_ENV[@]}" "$PELMORA" >&- 2>"$WORK/stderr" &
+        closed=(1)
+        ;;
+    all)
+        env "${PELMORA_ENV[@]}" "$PELMORA" <&- >&- 2>&- &
+        closed=(0 1 2)
+        ;;
+    esac
+    PID=$!
+    wait_window
+    local fd
+    for fd in "${closed[@]}"; do
+        [ "$(readlink "/proc/$PID/fd/$fd")" = /dev/null ] ||
+            fail "descriptor $fd is $(readlink "/proc/$PID/fd/$fd"), not /dev/null"
+    done
+    expect_frames
+    send_keys Escape
+    expect_exit 0
+}
+
+# Another client destroys the window (xdotool windowclose; some tools do). Nothing is left to
+# draw in or to be told to stop by, so the program ends at once, as a failure: exit code 1, the
+# one it gives for every failure, with one line that says what happened and no X error dump.
+case_window_destroyed() {
+    start_server
+    start_pelmora
+    wait_window
+    expect_frames
+    xdotool windowclose "$WINDOW" || fail "cannot destroy the window"
+    expect_exit 1
+    [ "$(cat "$WORK/stderr")" = "pelmora: the run cannot go on: the window was destroyed by another X client" ] ||
+        fail "standard error is not the one line expected"
+    printf '%s' "$BANNER" | cmp -s - "$WORK/stdout" ||
+        fail "standard output was '$(od -An -c "$WORK/stdout")'"
+}
+
+# The surface asks for no alpha bits, so the window's visual has none: its depth is its colour
+# bits. $1 is the screen's depth; on a 16-bit screen the only visual with 8 bits per colour has
+# alpha (depth 32), so the window takes the screen's own 16 bits.
+case_visual() {
+    XVFB_SCREEN=1280x1024x$1 start_server
+    start_pelmora
+    wait_window
+    layout "$WORK/layout"
+    note "visual of depth $(fact depth "$WORK/layout"), $(fact colour_bits "$WORK/layout") colour bits"
+    [ "$(fact depth "$WORK/layout")" -eq "$(fact colour_bits "$WORK/layout")" ] ||
+        fail "the window's visual has bits besides colour: alpha"
+    [ "$(fact colour_bits "$WORK/layout")" -eq "$1" ] || fail "not the screen's colour bits"
+    expect_frames
+    send_keys Escape
+    expect_exit 0
+}
+
+# --- under a window manager --------------------------------------------------------------------
+
+# What each manager was found to do (Debian 12's packages). Whether it tells its frame when
+# asked before the window is shown, so that the window is never seen at another size: fluxbox
+# says it would but does not, so the window is sized as it takes it on. Which requests it turns
+# down for a window of one size that may only be moved and closed; the others it carries out in
+# spite of the hints, and the program goes along with that.
+declare -A TELLS_FRAME_EARLY=([openbox]=yes [icewm]=yes [fluxbox]=no)
+declare -A REFUSES=([openbox]="resize moveresize maximize" [icewm]="maximize" [fluxbox]="")
+
+# Starts the window manager $1 on the case's server, with a home of its own, and waits until it
+# runs: its check window names itself.
+start_manager() {
+    local home=$WORK/home
+    mkdir -p "$home/bin"
+    local command=("$1")
+    case $1 in
+    openbox) command+=(--sm-disable) ;;
+    fluxbox)
+        # fluxbox sets the wallpaper through fbsetbg, which finds no program for it here and
+        # puts a message box over the screen instead.
+        printf '#!/bin/sh
+exit 0
+' >"$home/bin/fbsetbg"
+        chmod +x "$home/bin/fbsetbg"
+        ;;
+    esac
+    HOME=$home PATH="$home/bin:$PATH" "${command[@]}" >"$WORK/manager.log" 2>&1 &
+    MANAGER_PID=$!
+    local end=$((SECONDS + START_SECONDS)) check
+    while :; do
+        kill -0 "$MANAGER_PID" 2>/dev/null || fail "$1 ended at start"
+        check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
+        [ -n "$check" ] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+            grep -q "window id # $check\$" && return 0
+        [ "$SECONDS" -lt "$end" ] || fail "$1 did not start in time"
+        sleep 0.1
+    done
+}
+
+# The manager's frame, title and borders included, has the outer size at the outer place; the
+# window is what the frame leaves inside it by the manager's own extents, which agree with where
+# the frame window lies; the manager offers neither resizing nor maximising; where the manager
+# tells its frame beforehand, the frame never shows at another size or place. Escape ends it.
+case_manager_frame() {
+    local manager=$1
+    start_server
+    start_manager "$manager"
+    "$XDRIVE" watch - $((START_SECONDS * 2)) >"$WORK/watch" &
+    WATCH_PID=$!
+    local end=$((SECONDS + START_SECONDS))
+    until grep -qx ready "$WORK/watch"; do
+        [ "$SECONDS" -lt "$end" ] || fail "the watch did not begin"
+        sleep 0.05
+    done
+    start_pelmora
+    wait_window
+    layout "$WORK/layout"
+    local file=$WORK/layout
+    note "$manager: $(tr '\n' ' ' <"$file")"
+    local left right top bottom
+    left=$(fact extents_left "$file") right=$(fact extents_right "$file")
+    top=$(fact extents_top "$file") bottom=$(fact extents_bottom "$file")
+    [ -n "$left" ] || fail "$manager tells no frame extents"
+    [ "$(fact frame_x "$file"),$(fact frame_y "$file")" = "$WINDOW_X,$WINDOW_Y" ] ||
+        fail "the frame is not at ($WINDOW_X, $WINDOW_Y)"
+    [ "$(fact frame_width "$file")x$(fact frame_height "$file")" = "${WINDOW_W}x${WINDOW_H}" ] ||
+        fail "the frame is not ${WINDOW_W}x${WINDOW_H}"
+    [ "$(fact client_x "$file"),$(fact client_y "$file")" = \
+        "$((WINDOW_X + left)),$((WINDOW_Y + top))" ] || fail "the window is not inside the extents"
+    local width=$((WINDOW_W - left - right)) height=$((WINDOW_H - top - bottom))
+    [ "$(fact client_width "$file")x$(fact client_height "$file")" = "${width}x${height}" ] ||
+        fail "the window does not fill the frame's inside"
+    local allowed
+    allowed=$(fact allowed "$file")
+    ! grep -qE '_NET_WM_ACTION_(RESIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT)' <<<"$allowed" ||
+        fail "$manager offers to resize or maximise: $allowed"
+    local hints
+    hints=$(xprop -id "$WINDOW" WM_NORMAL_HINTS) || fail "xprop failed"
+    grep -q "minimum size: $width by $height" <<<"$hints" || fail "no fixed minimum: $hints"
+    grep -q "maximum size: $width by $height" <<<"$hints" || fail "no fixed maximum: $hints"
+
+    # Every place and size the frame had from its first showing on; one only, unless the
+    # manager would not tell its frame beforehand.
+    kill "$WATCH_PID"
+    wait "$WATCH_PID" 2>/dev/null
+    WATCH_PID=
+    local shown
+    shown=$(awk -v frame="$(fact frame "$file")" '
+        $2 == frame && ($1 == "create" || $1 == "configure") { now = $3 " " $4 " " $5 " " $6 }
+        $2 == frame && $1 == "map" && !mapped { mapped = 1; print now }
+        $2 == frame && $1 == "configure" && mapped { print now }' "$WORK/watch" | uniq)
+    note "the frame as shown: $(tr '\n' ';' <<<"$shown")"
+    if [ "${TELLS_FRAME_EARLY[$manager]}" = yes ]; then
+        [ "$shown" = "$WINDOW_X $WINDOW_Y $WINDOW_W $WINDOW_H" ] ||
+            fail "the frame was seen at another place or size"
+    else
+        [ "$(tail -n 1 <<<"$shown")" = "$WINDOW_X $WINDOW_Y $WINDOW_W $WINDOW_H" ] ||
+            fail "the frame did not end at its place and size"
+    fi
+    expect_frames
+    send_keys Escape
+    expect_exit 0
+}
+
+# The manager's close (a pager's or the title bar's): the program ends with 0, saying nothing.
+case_manager_close() {
+    start_server
+    start_manager "$1"
+    start_pelmora
+    wait_window
+    expect_frames
+    "$XDRIVE" ask "$WINDOW" close || fail "cannot ask the manager to close the window"
+    expect_exit 0
+    printf '%s' "$BANNER" | cmp -s - "$WORK/stdout" ||
+        fail "standard output was '$(od -An -c "$WORK/stdout")'"
+    [ ! -s "$WORK/stderr" ] || fail "pelmora wrote to standard error"
+}
+
+# A request ($2: resize, moveresize, maximize or fullscreen) to the manager $1, as from a pager or
+# a user's tool. A manager that honours the hints turns it down: frame and window stay as they
+# were. One that carries it out anyway is not fought: the program draws on, leaves the window as
+# the manager made it, and Escape still ends it with 0.
+case_manager_request() {
+    local manager=$1 request=$2
+    start_server
+    start_manager "$manager"
+    start_pelmora
+    wait_window
+    expect_frames
+    layout "$WORK/before"
+    "$XDRIVE" ask "$WINDOW" "$request" || fail "cannot ask $manager to $request"
+    layout "$WORK/after"
+    local geometry=(frame_x frame_y frame_width frame_height client_x client_y client_width
+                    client_height)
+    local name before=() after=()
+    for name in "${geometry[@]}"; do
+        before+=("$(fact "$name" "$WORK/before")")
+        after+=("$(fact "$name" "$WORK/after")")
+    done
+    note "$manager, $request: ${before[*]} -> ${after[*]}, state $(fact state "$WORK/after")"
+    if grep -qw "$request" <<<"${REFUSES[$manager]}"; then
+        [ "${before[*]}" = "${after[*]}" ] || fail "$manager did $request the window"
+    fi
+    expect_frames
+    layout "$WORK/later"
+    local later=()
+    for name in "${geometry[@]}"; do
+        later+=("$(fact "$name" "$WORK/later")")
+    done
+    [ "${later[*]}" = "${after[*]}" ] || fail "the window changed after the manager's $request"
+    send_keys Escape
+    expect_exit 0
+}
+
 case $CASE in
 window) case_window ;;
 banner-pipe) case_banner_pipe ;;
@@ -340,6 +595,15 @@ quit-wm-close) quit_case wm-close ;;
 picture) case_picture ;;
 no-display) case_no_display ;;
 no-glx) case_no_glx ;;
+gl-indirect | gl-no-drivers) case_gl_refused "${CASE#gl-}" ;;
+streams-closed-stdout | streams-closed-all) case_streams_closed "${CASE#streams-closed-}" ;;
+window-destroyed) case_window_destroyed ;;
+visual-16 | visual-24) case_visual "${CASE#visual-}" ;;
+manager-*-frame) case_manager_frame "$(cut -d- -f2 <<<"$CASE")" ;;
+manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;
+manager-*-resize | manager-*-moveresize | manager-*-maximize | manager-*-fullscreen)
+    case_manager_request "$(cut -d- -f2 <<<"$CASE")" "$(cut -d- -f3 <<<"$CASE")"
+    ;;
 *) fail "no such case" ;;
 esac
 note passed

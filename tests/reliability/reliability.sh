@@ -263,9 +263,10 @@ case_fault_x_killed_before_first_frame() {
     expect_display_lost
 }
 
-# Ctrl+C and kill: no handler is installed, so the default action ends the process, by that
-# signal, at once; the banner, written and flushed before the first frame, is not lost. $2 is
-# when: while-drawing, or before-first-frame (held at the first poll, just after the banner).
+# Ctrl+C, kill and a closed terminal (SIGHUP): no handler is installed, so the default action
+# ends the process, by that signal, at once; the banner, written and flushed before the first
+# frame, is not lost. $2 is when: while-drawing, or before-first-frame (held at the first poll,
+# just after the banner).
 signal_case() {
     local signal=$1 number
     number=$(kill -l "$1")
@@ -382,6 +383,7 @@ fault-x-killed-while-drawing) x_gone_while_drawing KILL ;;
 fault-x-killed-before-first-frame) case_fault_x_killed_before_first_frame ;;
 fault-sigint-while-drawing) signal_case INT while-drawing ;;
 fault-sigterm-while-drawing) signal_case TERM while-drawing ;;
+fault-sighup-while-drawing) signal_case HUP while-drawing ;;
 fault-sigint-before-first-frame) signal_case INT before-first-frame ;;
 leak-headless) case_leak_headless ;;
 leak-headless-planted) case_leak_headless_planted ;;

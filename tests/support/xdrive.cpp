@@ -440,46 +440,38 @@ int layout(Display* display, Window window) {
     return finish(display);
 }
 
-// Waits for a property of ours to change, up to the deadline; false if it did not.
-bool waitForProperty(Display* display, Window window, Atom property, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        while (XPending(display) > 0) {
+constexpr double MANAGER_SECONDS = 30;
+
+// Returns once the window manager has dealt with everything sent to it before: it takes its
+// requests in order, and it must carry out the configure request of a window it does not manage
+// (one never mapped) for that window's owner to see the change. Without a manager the server
+// does it at once.
+bool managerDone(Display* display) {
+    const Window probe =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, probe, StructureNotifyMask);
+    XResizeWindow(display, probe, 2, 2);
+    XFlush(display);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(MANAGER_SECONDS);
+    bool done = false;
+    while (!done) {
+        while (XPending(display) > 0 && !done) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == PropertyNotify && event.xproperty.window == window &&
-                event.xproperty.atom == property) {
-                return true;
-            }
+            done = event.type == ConfigureNotify && event.xconfigure.window == probe &&
+                   event.xconfigure.width == 2;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return false;
+        if (done || left.count() <= 0) {
+            break;
         }
         pollfd wake{ConnectionNumber(display), POLLIN, 0};
         poll(&wake, 1, static_cast<int>(left.count()));
     }
-}
-
-constexpr double MANAGER_SECONDS = 30;
-
-// Returns once the manager has dealt with everything sent to it before: it answers a request of
-// frame extents for a window of our own, and it takes its requests in order.
-bool managerDone(Display* display) {
-    const Window root = DefaultRootWindow(display);
-    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(display, probe, PropertyChangeMask);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = probe;
-    event.xclient.message_type = atom(display, "_NET_REQUEST_FRAME_EXTENTS");
-    event.xclient.format = 32;
-    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    const bool answered =
-        waitForProperty(display, probe, atom(display, "_NET_FRAME_EXTENTS"), MANAGER_SECONDS);
     XDestroyWindow(display, probe);
-    return answered;
+    return done;
 }
 
 // A message to the root window about the window, as EWMH has clients ask the manager.

@@ -17,7 +17,8 @@ take_server_turn() {
     flock -w "$START_SECONDS" 5
 }
 
-# Starts a private X server with a 24-bit screen and exports DISPLAY; extra arguments go to Xvfb.
+# Starts a private X server and exports DISPLAY; extra arguments go to Xvfb. The screen is
+# 1280x1024 with 24-bit colour unless XVFB_SCREEN says otherwise (WIDTHxHEIGHTxDEPTH).
 start_server() {
     take_server_turn || fail "no turn to start Xvfb in time"
     local number=$FIRST_DISPLAY
@@ -28,8 +29,8 @@ start_server() {
     : >"$WORK/display"
     # -noreset: a server resets when its last client leaves, and a connection made meanwhile
     # fails; the drivers' polls come and go while the program connects.
-    Xvfb ":$number" -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp "$@" \
-        3>"$WORK/display" 5>&- >"$WORK/xvfb.log" 2>&1 &
+    Xvfb ":$number" -displayfd 3 -noreset -screen 0 "${XVFB_SCREEN:-1280x1024x24}" \
+        -nolisten tcp "$@" 3>"$WORK/display" 5>&- >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     XVFB_NUMBER=$number
     local end=$((SECONDS + START_SECONDS))
