@@ -136,22 +136,20 @@ void describeRequest(Display* display, const XErrorEvent& event, char* text, std
                           static_cast<int>(size));
 }
 
-Display* sdlDisplayOf(SDL_Window* window) {
+// An SDL window as X knows it: SDL's connection and the window's id; a null connection where SDL
+// does not run on X11.
+struct Native {
+    Display* display;
+    Window id;
+};
+
+Native nativeOf(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return nullptr;
+        return Native{nullptr, 0};
     }
-    return info.info.x11.display;
-}
-
-Window idOf(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return 0;
-    }
-    return info.info.x11.window;
+    return Native{info.info.x11.display, info.info.x11.window};
 }
 
 // Up to count 32-bit items of a property (X hands them over as longs); how many there were.
@@ -395,10 +393,11 @@ void stop() {
 
 unsigned long betterVisual(SDL_Window* window, const SurfaceRequest& request) {
     // SDL's connection, whose GLX SDL has already set up; ours never loads the driver.
-    Display* display = sdlDisplayOf(window);
+    const Native native = nativeOf(window);
+    Display* display = native.display;
     XWindowAttributes attributes{};
     if (!display || request.alphaBits > 0 ||
-        !XGetWindowAttributes(display, idOf(window), &attributes)) {
+        !XGetWindowAttributes(display, native.id, &attributes)) {
         return 0;
     }
     XVisualInfo wanted{};
@@ -427,7 +426,7 @@ ErrorTrap::~ErrorTrap() {
 }
 
 bool ErrorTrap::failed(SDL_Window* window, char* text, std::size_t size) const {
-    if (Display* sdlDisplay = sdlDisplayOf(window)) {
+    if (Display* sdlDisplay = nativeOf(window).display) {
         XSync(sdlDisplay, False);
     }
     if (desktop.display) {
@@ -446,8 +445,8 @@ bool ErrorTrap::failed(SDL_Window* window, char* text, std::size_t size) const {
 }
 
 void prepareWindow(SDL_Window* sdl, const WindowPlan& plan) {
-    Display* sdlDisplay = sdlDisplayOf(sdl);
-    if (!desktop.display || !sdlDisplay || watched(sdl)) {
+    const Native native = nativeOf(sdl);
+    if (!desktop.display || !native.display || watched(sdl)) {
         return;
     }
     Watched* window = nullptr;
@@ -460,9 +459,9 @@ void prepareWindow(SDL_Window* sdl, const WindowPlan& plan) {
     if (!window) {
         return;
     }
-    *window = Watched{sdl, idOf(sdl), sdlDisplay, plan, false, false};
+    *window = Watched{sdl, native.id, native.display, plan, false, false};
     // The window must exist on the server before our connection speaks of it.
-    XSync(sdlDisplay, False);
+    XSync(native.display, False);
     XSelectInput(desktop.display, window->id, StructureNotifyMask | PropertyChangeMask);
     if (!plan.framed || !managerRuns()) {
         window->sized = true; // no frame: the window itself has the outer size
