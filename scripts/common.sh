@@ -4,9 +4,11 @@
 # Packages every build needs.
 BUILD_PACKAGES=(cmake g++ make pkg-config libode-dev libgl-dev libglu1-mesa-dev libsdl2-dev
                 libgl1-mesa-dri)
-# Packages the tests need besides.
+# Packages that make and check the release files (scripts/package), besides a build's.
+PACKAGE_PACKAGES=(dpkg-dev binutils file lintian desktop-file-utils man-db groff-base)
+# Packages the tests need besides; they check the release files too.
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils xdotool valgrind libx11-dev
-               libxtst-dev)
+               libxtst-dev "${PACKAGE_PACKAGES[@]}")
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
