@@ -7,9 +7,8 @@ set(CPACK_PACKAGE_CONTACT
     "The Pelmora authors <maintainers@users.noreply.c-seed-cc404199.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rigid-body demonstration of twenty falling boxes")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_CURRENT_LIST_DIR}/description)
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES TRUE)
-# Whatever the packager's umask.
+# The directories an installation makes are 755, whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                                                 GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
@@ -22,8 +21,8 @@ if(NOT WIN32)
   install(TARGETS pelmora RUNTIME DESTINATION games)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/pelmora.desktop DESTINATION share/applications)
 
-  # Manual page and changelog go compressed, without gzip's name and time stamp, so that the same
-  # sources give the same package.
+  # Manual page and changelog go compressed as Debian asks: gzip's best, without the file name and
+  # time stamp gzip would otherwise keep.
   configure_file(${CMAKE_CURRENT_LIST_DIR}/pelmora.6.in ${packaging_out}/pelmora.6 @ONLY)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${packaging_out}/changelog COPYONLY)
   execute_process(COMMAND gzip -9 -n -k -f ${packaging_out}/pelmora.6 ${packaging_out}/changelog
@@ -35,7 +34,7 @@ if(NOT WIN32)
   # indented by one space, an empty line written as " .".
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
-  string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" copyright_line "${license_text}")
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" copyright_notice "${license_text}")
   set(copyright_holder "${CMAKE_MATCH_1}")
   string(STRIP "${license_text}" license_text)
   string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")

@@ -19,14 +19,13 @@ readonly NAME=pelmora_${VERSION}_${ARCH}.deb
 readonly DEB=$FOLDER/packages/$NAME
 readonly UNPACKED=$FOLDER/unpacked
 readonly START_SECONDS=60
+readonly BANNER="no debug"
 
 WORK=$(mktemp -d)
 PID=
+# The program, if a failed case leaves it running, and the X server go with the script.
 cleanup() {
-    if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then
-        kill -KILL "$PID" 2>/dev/null
-        wait "$PID" 2>/dev/null
-    fi
+    [ -z "$PID" ] || kill -KILL "$PID" 2>/dev/null
     stop_server TERM
     rm -rf "$WORK"
 }
@@ -97,8 +96,8 @@ Section games
 Priority optional
 EOF
 
-    # The version given in one place reaches the changelog, the copyright's licence and the README's
-    # install command from the sources they come from, or these fail.
+    # The changelog and the README's install command, written by hand, name the version CMake has;
+    # the copyright file carries LICENSE as it stands.
     local doc=$UNPACKED/usr/share/doc/pelmora
     gzip -dc "$doc/changelog.gz" >"$WORK/changelog"
     [ "$(dpkg-parsechangelog -l "$WORK/changelog" -S Version)" = "$VERSION" ] ||
@@ -131,7 +130,7 @@ case_libraries() {
     PID=$!
     # The window and its OpenGL context exist before the banner is written.
     local end=$((SECONDS + START_SECONDS))
-    until [ "$(stat -c %s "$WORK/stdout")" -ge 8 ]; do
+    until [ "$(stat -c %s "$WORK/stdout")" -ge ${#BANNER} ]; do
         kill -0 "$PID" 2>/dev/null || fail "pelmora ended at start: $(cat "$WORK/stderr")"
         [ "$SECONDS" -lt "$end" ] || fail "no banner in time"
         sleep 0.1
