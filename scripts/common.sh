@@ -4,12 +4,14 @@
 # Packages every build needs.
 BUILD_PACKAGES=(cmake g++ make pkg-config libode-dev libgl-dev libglu1-mesa-dev libsdl2-dev
                 libx11-dev libgl1-mesa-dri)
+# Packages that make and check the release files (scripts/package), besides a build's.
+PACKAGE_PACKAGES=(dpkg-dev binutils file lintian desktop-file-utils man-db groff-base)
 # The window managers the end-to-end tests run the program under (tests/e2e/CMakeLists.txt
 # names the same).
 WINDOW_MANAGERS=(openbox icewm fluxbox)
-# Packages the tests need besides.
+# Packages the tests need besides; they check the release files too.
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils xdotool valgrind libxtst-dev
-               "${WINDOW_MANAGERS[@]}")
+               "${PACKAGE_PACKAGES[@]}" "${WINDOW_MANAGERS[@]}")
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

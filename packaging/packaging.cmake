@@ -1,0 +1,64 @@
+# What an installation holds, and the release file CPack makes of it: on Linux a Debian package.
+# The version is the project's own (project() in CMakeLists.txt); nothing here repeats it.
+
+set(CPACK_PACKAGE_NAME pelmora)
+set(CPACK_PACKAGE_VENDOR "the Pelmora authors")
+set(CPACK_PACKAGE_CONTACT
+    "The Pelmora authors <maintainers@users.noreply.c-seed-cc404199.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rigid-body demonstration of twenty falling boxes")
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_CURRENT_LIST_DIR}/description)
+set(CPACK_STRIP_FILES TRUE)
+# The directories an installation makes are 755, whatever the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+if(NOT WIN32)
+  set(packaging_out ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+  set(doc_dir share/doc/${CPACK_PACKAGE_NAME})
+
+  # Debian keeps games in /usr/games with their manual pages in section 6; the desktop entry
+  # starts the program by name, from the PATH every Debian session has (it holds /usr/games).
+  install(TARGETS pelmora RUNTIME DESTINATION games)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/pelmora.desktop DESTINATION share/applications)
+
+  # Manual page and changelog go compressed as Debian asks: gzip's best, without the file name and
+  # time stamp gzip would otherwise keep.
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/pelmora.6.in ${packaging_out}/pelmora.6 @ONLY)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${packaging_out}/changelog COPYONLY)
+  execute_process(COMMAND gzip -9 -n -k -f ${packaging_out}/pelmora.6 ${packaging_out}/changelog
+                  COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${packaging_out}/pelmora.6.gz DESTINATION share/man/man6)
+  install(FILES ${packaging_out}/changelog.gz DESTINATION ${doc_dir})
+
+  # Debian's machine-readable copyright file, its licence text taken from LICENSE: each line
+  # indented by one space, an empty line written as " .".
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" copyright_notice "${license_text}")
+  set(copyright_holder "${CMAKE_MATCH_1}")
+  string(STRIP "${license_text}" license_text)
+  string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+  string(REGEX REPLACE "\n" "\n " license_text "${license_text}")
+  file(WRITE ${packaging_out}/copyright
+       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+       "Upstream-Name: Pelmora\n\n"
+       "Files: *\n"
+       "Copyright: ${copyright_holder}\n"
+       "License: Expat\n"
+       " ${license_text}\n")
+  install(FILES ${packaging_out}/copyright DESTINATION ${doc_dir})
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+  # Depends: dpkg-shlibdeps adds the packages of the libraries the binary links. SDL opens
+  # OpenGL's window-system library (libGL.so.1, and through it the driver) itself at run time,
+  # where dpkg-shlibdeps cannot see it, so that one package is named here.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
+endif()
+
+include(CPack)
