@@ -48,9 +48,11 @@ cleanup() {
         kill -KILL "$PID" 2>/dev/null
         wait "$PID" 2>/dev/null
     fi
+    # KILL: the server goes next, so nothing they would tidy matters, and fluxbox at times hangs
+    # in its own handler of TERM.
     local helper
     for helper in $WATCH_PID $MANAGER_PID; do
-        kill "$helper" 2>/dev/null
+        kill -KILL "$helper" 2>/dev/null
         wait "$helper" 2>/dev/null
     done
     stop_server
