@@ -67,6 +67,12 @@ std::array<char, 512> errorText{};
 // "CALL failed: the system's reason (error N)", from the calling thread's last error.
 void setError(const char* call) {
     const DWORD code = GetLastError();
+    if (code == ERROR_SUCCESS) {
+        // Wine fails without one where it has no display or no OpenGL on it.
+        std::snprintf(errorText.data(), errorText.size(),
+                      "%s failed, and the system gave no reason", call);
+        return;
+    }
     std::array<char, 256> reason{};
     const DWORD length =
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,

@@ -136,6 +136,21 @@ start_wine() {
     wine cmd /c exit 0 >/dev/null 2>&1
 }
 
+# Wine makes its desktop for the first program that needs one, on that program's display, and
+# ends it a few seconds after the last program has gone; made by a program started without a
+# display, it has none, and no later program can make a window. windrive holds it from the start,
+# made on this run's display (DISPLAY), until stop_wine.
+hold_wine_desktop() {
+    local said=$WINDOWS_BUILD/holding
+    rm -f "$said"
+    wine "$WINDOWS_BUILD/tests/windrive.exe" hold 86400 >"$said" 2>&1 &
+    local end=$((SECONDS + 60))
+    until grep -q holding "$said" 2>/dev/null; do
+        [ "$SECONDS" -lt "$end" ] || { echo "Wine's desktop was not held in time" >&2; return 1; }
+        sleep 0.1
+    done
+}
+
 # Ends Wine's server of our prefix, and every program still running in it.
 stop_wine() {
     WINEPREFIX=$WINE_PREFIX wineserver -k 2>/dev/null || true

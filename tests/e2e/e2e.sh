@@ -16,6 +16,11 @@ readonly PELMORA=${2:?path of pelmora}
 readonly XDRIVE=${3:?path of xdrive}
 readonly PRELOAD=${4:-}
 
+# How pelmora is started, and the part of its window that shows its frames: the whole window
+# here; e2e_windows.sh starts it under Wine and narrows the part to the client area.
+PELMORA_COMMAND=("$PELMORA")
+PICTURE_PART=
+
 # The environment pelmora runs in, besides the case's own. ASan insists on coming first among the
 # libraries unless told that a preloaded one intercepts nothing of its.
 PELMORA_ENV=()
@@ -72,7 +77,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/xserver.sh"
 # Starts pelmora in the background with standard output to $1 (a file by default).
 start_pelmora() {
     local out=${1:-$WORK/stdout}
-    env "${PELMORA_ENV[@]}" "$PELMORA" >"$out" 2>"$WORK/stderr" &
+    env "${PELMORA_ENV[@]}" "${PELMORA_COMMAND[@]}" >"$out" 2>"$WORK/stderr" &
     PID=$!
 }
 
@@ -109,7 +114,8 @@ expect_exit() {
 
 # One "name value" of the window's picture, as xdrive reports it.
 picture() {
-    "$XDRIVE" picture "$WINDOW" >"$WORK/picture" || fail "cannot read the window's pixels"
+    "$XDRIVE" picture "$WINDOW" ${PICTURE_PART:+"$PICTURE_PART"} >"$WORK/picture" ||
+        fail "cannot read the window's pixels"
 }
 fact() { awk -v name="$1" '$1 == name { print $2 }' "$WORK/picture"; }
 
@@ -117,9 +123,9 @@ fact() { awk -v name="$1" '$1 == name { print $2 }' "$WORK/picture"; }
 # once it goes on, a new frame must cover the white.
 expect_frames() {
     kill -STOP "$PID"
-    "$XDRIVE" fill "$WINDOW" || fail "cannot paint the window"
+    "$XDRIVE" fill "$WINDOW" ${PICTURE_PART:+"$PICTURE_PART"} || fail "cannot paint the window"
     picture
-    [ "$(fact white)" -eq $((WINDOW_W * WINDOW_H)) ] || fail "the white mark did not take"
+    [ "$(fact white)" -eq $(($(fact width) * $(fact height))) ] || fail "the white mark did not take"
     kill -CONT "$PID"
     local end=$((SECONDS + START_SECONDS))
     while :; do
@@ -259,7 +265,6 @@ case_picture() {
     local least_red most_red
     least_red=$(awk 'BEGIN { printf "%d", 0.2 * 0.3 * 255 - 1 }')
     most_red=$(awk 'BEGIN { printf "%d", (0.2 * 0.3 + 0.8 * 0.7 + 0.2) * 255 + 1 }')
-    local pixels=$((WINDOW_W * WINDOW_H))
     # A handful of settled boxes cover this much of the middle; twenty cover far more.
     local enough_in_middle=2000
 
@@ -277,12 +282,14 @@ case_picture() {
             sleep 0.2
         done
         note "$shot picture: $(tr '\n' ' ' <"$WORK/picture")"
-        [ "$(fact width)x$(fact height)" = "${WINDOW_W}x${WINDOW_H}" ] || fail "picture size"
+        [ -n "$PICTURE_PART" ] || [ "$(fact width)x$(fact height)" = "${WINDOW_W}x${WINDOW_H}" ] ||
+            fail "picture size"
         [ "$(fact other)" -eq 0 ] || fail "pixels of another colour than the boxes'"
         [ "$(fact middle_box)" -ge "$enough_in_middle" ] || fail "too few box pixels in the middle"
         [ "$(fact white)" -eq 0 ] || fail "white pixels"
         [ "$(fact top_corners_lit)" -eq 0 ] || fail "the top corners are not black"
-        [ "$(fact black)" -ge $((pixels / 2)) ] || fail "the background is not black"
+        [ "$(fact black)" -ge $(($(fact width) * $(fact height) / 2)) ] ||
+            fail "the background is not black"
         [ "$(fact min_red)" -ge "$least_red" ] || fail "a box pixel darker than ambient light gives"
         [ "$(fact max_red)" -le "$most_red" ] || fail "a box pixel brighter than the light gives"
         # A few seconds on, the boxes lie on the floor and are still in sight.
@@ -298,7 +305,8 @@ expect_startup_failure() {
     local want=$1
     shift
     local code=0
-    timeout 30 env "$@" "${PELMORA_ENV[@]}" "$PELMORA" >"$WORK/stdout" 2>"$WORK/stderr" || code=$?
+    timeout 30 env "$@" "${PELMORA_ENV[@]}" "${PELMORA_COMMAND[@]}" >"$WORK/stdout" \
+        2>"$WORK/stderr" || code=$?
     [ "$code" -ne 124 ] || fail "still running after 30s ($*)"
     [ "$code" -ne 0 ] || fail "exit code 0 ($*)"
     [ ! -s "$WORK/stdout" ] || fail "wrote '$(cat "$WORK/stdout")' to standard output ($*)"
@@ -328,6 +336,9 @@ case_no_glx() {
     start_server -extension GLX
     expect_startup_failure "cannot create the OpenGL context" DISPLAY="$DISPLAY"
 }
+
+# Sourced by e2e_windows.sh for its helpers and cases.
+[[ "${BASH_SOURCE[0]}" == "$0" ]] || return 0
 
 case $CASE in
 window) case_window ;;

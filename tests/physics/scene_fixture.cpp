@@ -1,24 +1,28 @@
 #include "scene_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
-#include <string>
+#include <memory>
+#include <string_view>
 
 WorldCensus takeCensus(dWorldID world) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* stream = open_memstream(&text, &size);
-    dWorldExportDIF(world, stream, "w");
-    std::fclose(stream);
+    // A temporary file rather than a memory stream, which the Windows C library lacks.
+    const std::unique_ptr<FILE, int (*)(FILE*)> stream(std::tmpfile(), &std::fclose);
     WorldCensus census;
-    std::istringstream lines(std::string(text, size));
-    std::free(text);
-    for (std::string line; std::getline(lines, line);) {
+    if (!stream) {
+        ADD_FAILURE() << "no temporary file for the world's export";
+        return census;
+    }
+    dWorldExportDIF(world, stream.get(), "w");
+    std::rewind(stream.get());
+    std::array<char, 512> line{};
+    while (std::fgets(line.data(), static_cast<int>(line.size()), stream.get())) {
         // Top-level entries read "wbody[3] = dynamics.body {" and "wjoint[0] = ...".
-        if (line.rfind("wbody[", 0) == 0) {
+        const std::string_view text(line.data());
+        if (text.rfind("wbody[", 0) == 0) {
             ++census.bodies;
-        } else if (line.rfind("wjoint[", 0) == 0) {
+        } else if (text.rfind("wjoint[", 0) == 0) {
             ++census.joints;
         }
     }
