@@ -97,9 +97,11 @@ build_googletest() {
 readonly WINE_PREFIX=$WINDOWS_BUILD/wine
 readonly WINE_SETTINGS=(WINEPREFIX="$WINE_PREFIX" WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
 
-# Builds ODE and GoogleTest where not built yet, then the program and its tests, which CTest
-# runs through Wine; extra arguments go to the program's CMake.
+# build_windows BUILD [CMAKE_ARGUMENT...]: builds ODE and GoogleTest where not built yet, then
+# the program (and its tests, which CTest runs through Wine) in BUILD.
 build_windows() {
+    local build=$1
+    shift
     mkdir -p "$WINDOWS_DEPS"
     build_ode
     build_googletest
@@ -107,10 +109,10 @@ build_windows() {
     ode_dir=$(dirname "$(echo "$WINDOWS_DEPS"/ode/lib/cmake/ode-*/ode-config.cmake)")
     local emulator
     emulator="env;$(IFS=';' && echo "${WINE_SETTINGS[*]}");wine"
-    cmake -S . -B "$WINDOWS_BUILD" -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
+    cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
         -Dode_DIR="$ode_dir" -DGTest_DIR="$WINDOWS_DEPS/googletest/lib/cmake/GTest" \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" "$@"
-    cmake --build "$WINDOWS_BUILD" -j "$(nproc)"
+    cmake --build "$build" -j "$(nproc)"
 }
 
 # Makes the Wine prefix if there is none yet, and starts Wine's server for the whole run, warm:
