@@ -240,6 +240,9 @@ case_other_keys() {
     expect_exit 0
 }
 
+# The ways to ask the program to end that only some systems have (e2e_windows.sh).
+ask_to_quit() { fail "no way to quit named $1"; }
+
 # Each way to ask the program to end: it stops with exit code 0 and says nothing more.
 quit_case() {
     start_server
@@ -250,6 +253,7 @@ quit_case() {
     escape) send_keys Escape ;;
     alt-f4) send_keys alt+F4 ;;
     wm-close) "$XDRIVE" close "$WINDOW" || fail "cannot send the close request" ;;
+    *) ask_to_quit "$1" ;;
     esac
     expect_exit 0
     printf '%s' "$BANNER" | cmp -s - "$WORK/stdout" ||
@@ -337,20 +341,23 @@ case_no_glx() {
     expect_startup_failure "cannot create the OpenGL context" DISPLAY="$DISPLAY"
 }
 
-# Sourced by e2e_windows.sh for its helpers and cases.
-[[ "${BASH_SOURCE[0]}" == "$0" ]] || return 0
+run_case() {
+    case $CASE in
+    window) case_window ;;
+    banner-pipe) case_banner_pipe ;;
+    banner-file) case_banner_file ;;
+    other-keys) case_other_keys ;;
+    quit-escape) quit_case escape ;;
+    quit-alt-f4) quit_case alt-f4 ;;
+    quit-wm-close) quit_case wm-close ;;
+    picture) case_picture ;;
+    no-display) case_no_display ;;
+    no-glx) case_no_glx ;;
+    *) fail "no such case" ;;
+    esac
+    note passed
+}
 
-case $CASE in
-window) case_window ;;
-banner-pipe) case_banner_pipe ;;
-banner-file) case_banner_file ;;
-other-keys) case_other_keys ;;
-quit-escape) quit_case escape ;;
-quit-alt-f4) quit_case alt-f4 ;;
-quit-wm-close) quit_case wm-close ;;
-picture) case_picture ;;
-no-display) case_no_display ;;
-no-glx) case_no_glx ;;
-*) fail "no such case" ;;
-esac
-note passed
+# Sourced by e2e_windows.sh, which runs its own cases and these.
+[[ "${BASH_SOURCE[0]}" == "$0" ]] || return 0
+run_case

@@ -69,13 +69,8 @@ case_windows_window() {
     expect_exit 0
 }
 
-# Each way to close the window, as e2e.sh's quit_case: it ends with exit code 0 and says nothing
-# more.
-windows_quit_case() {
-    start_server
-    start_pelmora
-    wait_window
-    expect_frames
+# The ways to close the window that Win32 has besides e2e.sh's.
+ask_to_quit() {
     case $1 in
     close-button)
         # A click on the close button that Wine draws in the caption, as a user makes it.
@@ -86,26 +81,58 @@ windows_quit_case() {
         xdotool mousemove "$x" "$y" click 1 || fail "cannot click the close button"
         ;;
     posted-close) windrive post "$CLASS" "$TITLE" close || fail "cannot post WM_CLOSE" ;;
+    *) fail "no way to quit named $1" ;;
     esac
+}
+
+# A console program that needs nothing but Windows' own DLLs, so that it runs from any folder
+# and a console accompanies it.
+case_executable() {
+    local headers
+    headers=$(x86_64-w64-mingw32-objdump -p "$PELMORA") || fail "objdump cannot read pelmora.exe"
+    grep -qE '^Subsystem[[:space:]]+0+3[[:space:]]+\(Windows CUI\)' <<<"$headers" ||
+        fail "not a console program: $(grep '^Subsystem' <<<"$headers")"
+    local imports
+    imports=$(awk '/DLL Name:/ { print toupper($3) }' <<<"$headers" | sort | paste -sd ' ')
+    note "imports: $imports"
+    [ -n "$imports" ] || fail "no imports found"
+    local dll
+    for dll in $imports; do
+        case $dll in
+        KERNEL32.DLL | USER32.DLL | GDI32.DLL | OPENGL32.DLL | GLU32.DLL | MSVCRT.DLL) ;;
+        *) fail "imports $dll, which is not Windows' own" ;;
+        esac
+    done
+}
+
+# Started from a console, the banner shows there at once, while the program runs. Wine's console
+# on a terminal draws with the terminal's escape sequences: cursor moves stand for the blanks.
+case_banner_console() {
+    start_server
+    script -q -e -c "$(printf '%q ' "${PELMORA_COMMAND[@]}")" /dev/null >"$WORK/console" \
+        2>"$WORK/stderr" </dev/null &
+    PID=$!
+    local end=$((SECONDS + START_SECONDS)) shown=
+    while :; do
+        alive || fail "ended before the banner showed on the console"
+        shown=$(sed -E 's/\x1b\[([0-9]*)C/ /g; s/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r//g' "$WORK/console")
+        [ "$shown" = "$BANNER" ] && break
+        [ "$SECONDS" -lt "$end" ] || fail "the console shows '$shown'"
+        sleep 0.1
+    done
+    "${WINE[@]}" "$WINDRIVE" post "$CLASS" "$TITLE" close || fail "cannot post WM_CLOSE"
     expect_exit 0
-    printf '%s' "$BANNER" | cmp -s - "$WORK/stdout" ||
-        fail "standard output was '$(od -An -c "$WORK/stdout")'"
-    [ ! -s "$WORK/stderr" ] || fail "pelmora wrote to standard error"
 }
 
 case $WINDOWS_CASE in
+executable) case_executable ;;
+banner-console) case_banner_console ;;
 window) case_windows_window ;;
-banner-pipe) case_banner_pipe ;;
-banner-file) case_banner_file ;;
-other-keys) case_other_keys ;;
-quit-escape) quit_case escape ;;
-quit-alt-f4) quit_case alt-f4 ;;
-quit-wm-close) quit_case wm-close ;;
-quit-close-button) windows_quit_case close-button ;;
-quit-posted-close) windows_quit_case posted-close ;;
-picture) case_picture ;;
-no-display) case_no_display ;;
-no-glx) case_no_glx ;;
-*) fail "no such case" ;;
+quit-close-button) quit_case close-button ;;
+quit-posted-close) quit_case posted-close ;;
+*)
+    run_case # e2e.sh's own cases, which it says passed
+    exit 0
+    ;;
 esac
 note passed

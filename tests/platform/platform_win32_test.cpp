@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/gl_context.h"
+#include "app/window.h"
 #include "platform/platform.h"
 
 namespace {
@@ -50,13 +51,13 @@ MessageResult recordingProc(WindowHandle window, std::uint32_t message, MessageP
     return defaultWindowProc(window, message, wParam, lParam);
 }
 
+// The program's window: its place, size and style.
 constexpr const char* CLASS_NAME = "PlatformTest";
-constexpr int LEFT = 200;
-constexpr int TOP = 200;
-constexpr int WIDTH = 640;
-constexpr int HEIGHT = 480;
-constexpr std::uint32_t STYLE =
-    STYLE_POPUP | STYLE_VISIBLE | STYLE_BORDER | STYLE_DLGFRAME | STYLE_SYSMENU;
+constexpr int LEFT = WINDOW_LEFT;
+constexpr int TOP = WINDOW_TOP;
+constexpr int WIDTH = WINDOW_WIDTH;
+constexpr int HEIGHT = WINDOW_HEIGHT;
+constexpr std::uint32_t STYLE = WINDOW_STYLE;
 constexpr LONG WIN32_STYLE =
     static_cast<LONG>(WS_POPUP | WS_VISIBLE | WS_BORDER | WS_DLGFRAME | WS_SYSMENU); // 0x90C80000
 
@@ -187,6 +188,17 @@ TEST_F(Win32PlatformTest, RefusalsGiveTheSystemsReason) {
     EXPECT_TRUE(std::regex_match(
         lastPlatformError(),
         std::regex("CreateWindowExA failed: [^()]+ \\(error " + std::to_string(code) + "\\)")))
+        << lastPlatformError();
+}
+
+// Under Wine a missing display or OpenGL fails ChoosePixelFormat already, and the later steps
+// cannot be made to fail from outside; a context for a surface with no format is refused here.
+TEST_F(Win32PlatformTest, ContextForASurfaceWithoutAFormatIsRefusedWithTheSystemsReason) {
+    openWindow();
+    surface_ = getDrawingSurface(window_);
+    ASSERT_NE(surface_, nullptr) << lastPlatformError();
+    EXPECT_EQ(createGLRenderContext(surface_), nullptr);
+    EXPECT_EQ(std::string(lastPlatformError()).rfind("wglCreateContext failed", 0), 0u)
         << lastPlatformError();
 }
 
