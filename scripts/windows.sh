@@ -134,7 +134,8 @@ start_wine() {
         fi
         touch "$WINE_PREFIX/ready"
     ) 9>"$WINDOWS_BUILD/wine.lock"
-    wineserver -p
+    # Refused when a server of this prefix runs already, which then serves as well.
+    wineserver -p 2>/dev/null || true
     wine cmd /c exit 0 >/dev/null 2>&1
 }
 
