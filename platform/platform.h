@@ -29,17 +29,18 @@ enum MessageId : std::uint32_t {
     MSG_DESTROY,    // sent during destroyWindow
     MSG_CLOSE,      // a close request: close button, the window manager's close, Alt+F4
     MSG_PAINT,      // part of the window needs drawing again
-    MSG_KEYDOWN,    // wParam: key code
+    MSG_KEYDOWN,    // wParam: key code; lParam: 1 for an auto-repeat, else 0
     MSG_KEYUP,      // wParam: key code
-    MSG_SYSKEYDOWN, // a key pressed with Alt held; wParam: key code
+    MSG_SYSKEYDOWN, // a key pressed with Alt held; wParam: key code; lParam as for MSG_KEYDOWN
     MSG_SYSKEYUP,
     MSG_CHAR,        // from translateMessage; wParam: the character
     MSG_MOUSEMOVE,   // lParam: x in the low 16 bits, y in the next 16
-    MSG_MOUSEBUTTON, // wParam: button, lParam: 1 pressed, 0 released
+    MSG_MOUSEBUTTON, // wParam: button (1 left, 2 middle, 3 right), lParam: 1 pressed, 0 released
     MSG_FOCUS,       // wParam: 1 gained, 0 lost
     MSG_MOVE,        // the window was moved
     MSG_QUIT,        // from postQuitMessage; wParam: the exit code. Never dispatched
-    MSG_SYSTEM,      // any other message of the window system, for defaultWindowProc to handle
+    MSG_SYSTEM,      // any other message of the window system, with its own parameters, for
+                     // defaultWindowProc to handle
 };
 
 // Key codes carried by key messages. Character keys carry their unshifted character.
