@@ -24,6 +24,9 @@ int main() {
     WindowClass windowClass{};
     windowClass.style = CLASS_OWN_SURFACE;
     windowClass.proc = windowProc;
+    windowClass.icon = loadStockIcon(ICON_APPLICATION);
+    windowClass.cursor = loadStockCursor(CURSOR_ARROW);
+    windowClass.background = getStockBrush(BRUSH_BLACK);
     windowClass.name = "Kesmor";
     registerWindowClass(windowClass);
 

@@ -9,37 +9,10 @@
 #include <cstdio>
 
 #include "app/window.h"
-#include "render/box_detail.h"
+#include "bench/still_boxes.h"
 #include "render/camera.h"
 
 namespace {
-
-constexpr int BOX_COUNT = 20;
-constexpr int GRID_COLUMNS = 5;
-constexpr double GRID_SPACING = 0.55;
-
-struct StillBox {
-    dVector3 position;
-    dMatrix3 rotation;
-    dVector3 sides;
-};
-
-// A 5 x 4 grid of boxes resting on the floor around the origin, sides between 0.2 and 0.4 (the
-// program's boxes have 0.1 to 0.6), unrotated.
-std::array<StillBox, BOX_COUNT> stillBoxes() {
-    std::array<StillBox, BOX_COUNT> boxes{};
-    for (int i = 0; i < BOX_COUNT; ++i) {
-        StillBox& box = boxes[i];
-        box.sides[0] = 0.2 + 0.05 * ((i * 3) % 5);
-        box.sides[1] = 0.2 + 0.05 * ((i * 7) % 5);
-        box.sides[2] = 0.2 + 0.05 * ((i * 11) % 5);
-        box.position[0] = (i % GRID_COLUMNS - 2) * GRID_SPACING;
-        box.position[1] = box.sides[1] / 2;
-        box.position[2] = (i / GRID_COLUMNS - 1.5) * GRID_SPACING;
-        box.rotation[0] = box.rotation[5] = box.rotation[10] = 1;
-    }
-    return boxes;
-}
 
 bool endsTheRun(const SDL_Event& event) {
     return (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) ||
@@ -83,7 +56,7 @@ int main(int /*argc*/, char** /*argv*/) {
     SDL_GL_SetSwapInterval(1);
     SDL_StopTextInput();
 
-    const std::array<StillBox, BOX_COUNT> boxes = stillBoxes();
+    const std::array<StillBox, STILL_BOX_COUNT> boxes = stillBoxes();
     setupRenderState(WINDOW_WIDTH, WINDOW_HEIGHT);
     std::fputs("ready", stdout);
     std::fflush(stdout);
@@ -97,9 +70,7 @@ int main(int /*argc*/, char** /*argv*/) {
         }
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (const StillBox& box : boxes) {
-            renderBox(box.position, box.rotation, box.sides);
-        }
+        drawStillBoxes(boxes);
         SDL_GL_SwapWindow(window);
         SDL_Delay(1);
     }

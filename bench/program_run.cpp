@@ -5,7 +5,12 @@
 // them in the first counted run. The programs are run in turns, after one warm-up turn
 // that is not counted, and each figure is the median of the counted runs.
 //
-// program_run RESULT_FILE PROBE_LIBRARY RUNS SECONDS NAME=PATH...
+// program_run RESULT_FILE PROBE RUNS SECONDS NAME=PATH...
+//
+// PROBE is the probe library preloaded into Linux programs (probe.cpp), or for Windows programs
+// LAUNCHER+PROBE_DLL: each program is then run under Wine by the launcher (wine_launch.cpp),
+// which loads the probe (wine_probe.cpp) into it; that probe reports on standard error, and its
+// peak working set stands for the peak resident memory, Wine's own processes being apart.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -29,7 +34,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int PROBE_FD = 3;          // where the child's probe writes
+constexpr int PROBE_FD = 3;          // where the preloaded probe writes
 constexpr double GRACE_SECONDS = 30; // past the probe's seconds, a run counts as hung
 
 struct Run {
@@ -53,7 +58,24 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::vector<std::string> childEnvironment(const std::string& probe, const std::string& seconds) {
+// How the programs are run and watched: with the probe preloaded, or under Wine by the launcher.
+struct Probe {
+    std::string library;  // preloaded; empty under Wine
+    std::string launcher; // under Wine: wine_launch.exe and the probe DLL
+    std::string windowsLibrary;
+    bool underWine() const { return !launcher.empty(); }
+    int fd() const { return underWine() ? STDERR_FILENO : PROBE_FD; }
+};
+
+Probe probeOf(const std::string& text) {
+    const std::size_t plus = text.find('+');
+    if (plus == std::string::npos) {
+        return Probe{text, "", ""};
+    }
+    return Probe{"", text.substr(0, plus), text.substr(plus + 1)};
+}
+
+std::vector<std::string> childEnvironment(const Probe& probe, const std::string& seconds) {
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -62,8 +84,10 @@ std::vector<std::string> childEnvironment(const std::string& probe, const std::s
             env.push_back(text);
         }
     }
-    env.push_back("LD_PRELOAD=" + probe);
-    env.push_back("PELMORA_PROBE_FD=" + std::to_string(PROBE_FD));
+    if (!probe.underWine()) {
+        env.push_back("LD_PRELOAD=" + probe.library);
+    }
+    env.push_back("PELMORA_PROBE_FD=" + std::to_string(probe.fd()));
     env.push_back("PELMORA_PROBE_SECONDS=" + seconds);
     env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
     return env;
@@ -86,41 +110,67 @@ void parseProbe(const std::string& text, std::map<std::string, long long>& value
     }
 }
 
-Run runOnce(const std::string& path, const std::vector<std::string>& envText, double seconds) {
+// Adds the complete lines of pending to text; a key alone is given the time it arrived.
+void takeLines(std::string& pending, std::string& text) {
+    std::size_t end = 0;
+    while ((end = pending.find('\n')) != std::string::npos) {
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back(); // Windows' line ends
+        }
+        if (line.find(' ') == std::string::npos) {
+            line += " " + std::to_string(monotonicNs());
+        }
+        text += line + "\n";
+    }
+}
+
+Run runOnce(const Probe& probe, const std::string& path, const std::vector<std::string>& envText,
+            double seconds) {
     int out[2];
-    int probe[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(probe, O_CLOEXEC) != 0) {
+    int probeOut[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(probeOut, O_CLOEXEC) != 0) {
         std::perror("pipe");
         std::exit(2);
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, probe[1], PROBE_FD);
+    posix_spawn_file_actions_adddup2(&actions, probeOut[1], probe.fd());
     std::vector<char*> env;
     for (const std::string& entry : envText) {
         env.push_back(const_cast<char*>(entry.c_str()));
     }
     env.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    std::vector<std::string> command = {path};
+    if (probe.underWine()) {
+        command = {"wine", probe.launcher, probe.windowsLibrary, path};
+    }
+    std::vector<char*> argv;
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
 
     const long long start = monotonicNs();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, env.data());
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    close(probe[1]);
+    close(probeOut[1]);
     Run run;
     if (spawned != 0) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(spawned));
         close(out[0]);
-        close(probe[0]);
+        close(probeOut[0]);
         return run;
     }
 
     long long banner = 0;
     std::string probeText;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {probe[0], POLLIN, 0}};
+    std::string pending;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {probeOut[0], POLLIN, 0}};
     const long long deadline = start + static_cast<long long>((seconds + GRACE_SECONDS) * 1e9);
     int open = 2;
     bool hung = false;
@@ -148,7 +198,8 @@ Run runOnce(const std::string& path, const std::vector<std::string>& envText, do
                     banner = monotonicNs();
                 }
             } else {
-                probeText.append(buffer, static_cast<std::size_t>(got));
+                pending.append(buffer, static_cast<std::size_t>(got));
+                takeLines(pending, probeText);
             }
         }
     }
@@ -179,7 +230,10 @@ Run runOnce(const std::string& path, const std::vector<std::string>& envText, do
     run.bannerMs = (banner - start) / 1e6;
     run.firstFrameMs = (first - start) / 1e6;
     run.fps = static_cast<double>(swaps - 1) / ((last - first) / 1e9);
-    run.peakRssMb = usage.ru_maxrss / 1024.0; // kibibytes
+    const auto workingSet = values.find("peak_rss_kb");
+    run.peakRssMb = (workingSet != values.end() ? static_cast<double>(workingSet->second)
+                                                : static_cast<double>(usage.ru_maxrss)) /
+                    1024.0; // kibibytes
     for (const auto& [key, value] : values) {
         if (key.rfind("gl.", 0) == 0) {
             run.glCalls[key] = value;
@@ -192,13 +246,12 @@ Run runOnce(const std::string& path, const std::vector<std::string>& envText, do
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: %s RESULT_FILE PROBE_LIBRARY RUNS SECONDS NAME=PATH...\n",
-                     argv[0]);
+        std::fprintf(stderr, "usage: %s RESULT_FILE PROBE RUNS SECONDS NAME=PATH...\n", argv[0]);
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
     ResultFile results(argv[1]);
-    const std::string probe = argv[2];
+    const Probe probe = probeOf(argv[2]);
     const int runs = std::atoi(argv[3]);
     const double seconds = std::atof(argv[4]);
     const std::vector<std::string> env = childEnvironment(probe, argv[4]);
@@ -212,7 +265,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::vector<Run>> done;
     for (int turn = 0; turn <= runs; ++turn) {
         for (const auto& [name, path] : programs) {
-            const Run run = runOnce(path, env, seconds);
+            const Run run = runOnce(probe, path, env, seconds);
             if (turn > 0) {
                 done[name].push_back(run);
             }

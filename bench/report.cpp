@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -165,33 +166,76 @@ void drawRows(const char* phase) {
         ratio(boxes.mean, empty.mean));
 }
 
-void programRows() {
-    const std::string ours = "program/pelmora.";
-    const std::string limit = "program/minimal.";
+// The whole program against the minimal window program of the same system, from program_run:
+// start to banner, to the first swapped frame (within firstFrameLimit), the frame rate or one
+// frame's cost, and the peak memory (within 1.1×). between is called after the first frame's row.
+struct ProgramPair {
+    std::string heading; // "program" or "Windows under Wine, program"
+    std::string ours;    // "program/pelmora."
+    std::string limit;   // "program/minimal."
+    std::string minimal; // the limit's name in the table
+    double firstFrameLimit;
+    bool frameCost;     // one frame's cost rather than frames per second
+    std::string memory; // what the peak memory is: "resident memory", "working set"
+};
+
+void programRows(const ProgramPair& pair, const std::function<void()>& between) {
+    const std::string& ours = pair.ours;
+    const std::string& limit = pair.limit;
     const std::string runs = format("%.0f", number(ours + "runs")) + " runs, " +
                              format("%.0f", number(ours + "failed") + number(limit + "failed")) +
                              " failed";
-    const std::string minimal = "`bench/minimal_window`";
-    row("program: start to banner (median of " + runs + ")",
-        duration(number(ours + "banner_ms") * 1000), minimal + ": start to its banner",
+    row(pair.heading + ": start to banner (median of " + runs + ")",
+        duration(number(ours + "banner_ms") * 1000), pair.minimal + ": start to its banner",
         duration(number(limit + "banner_ms") * 1000),
         ratio(number(ours + "banner_ms"), number(limit + "banner_ms")));
     const double firstFrame = number(ours + "first_frame_ms") / number(limit + "first_frame_ms");
-    row("program: start to first swapped frame", duration(number(ours + "first_frame_ms") * 1000),
-        minimal, duration(number(limit + "first_frame_ms") * 1000),
+    row(pair.heading + ": start to first swapped frame",
+        duration(number(ours + "first_frame_ms") * 1000), pair.minimal,
+        duration(number(limit + "first_frame_ms") * 1000),
         ratio(number(ours + "first_frame_ms"), number(limit + "first_frame_ms")),
-        verdict(firstFrame <= 1.2, "≤ 1.2×"));
-    row("scene build in the program's start-up (`createWorld`, 20 × `spawnBox`), in-process",
-        duration(number("physics/build.us")), "program: start to first swapped frame",
-        duration(number(ours + "first_frame_ms") * 1000),
-        ratio(number("physics/build.us"), number(ours + "first_frame_ms") * 1000));
-    row("program: frames per second (first 3 s)", format("%.0f", number(ours + "fps")), minimal,
-        format("%.0f", number(limit + "fps")), ratio(number(ours + "fps"), number(limit + "fps")));
-    const double rss = number(ours + "peak_rss_mb") / number(limit + "peak_rss_mb");
-    row("program: peak resident memory", format("%.1f MB", number(ours + "peak_rss_mb")), minimal,
-        format("%.1f MB", number(limit + "peak_rss_mb")),
+        verdict(firstFrame <= pair.firstFrameLimit, format("≤ %.1f×", pair.firstFrameLimit)));
+    between();
+    if (pair.frameCost) {
+        row(pair.heading + ": one frame, swap to swap (mean over the first 3 s)",
+            duration(1e6 / number(ours + "fps")), pair.minimal,
+            duration(1e6 / number(limit + "fps")),
+            ratio(number(limit + "fps"), number(ours + "fps")));
+    } else {
+        row(pair.heading + ": frames per second (first 3 s)", format("%.0f", number(ours + "fps")),
+            pair.minimal, format("%.0f", number(limit + "fps")),
+            ratio(number(ours + "fps"), number(limit + "fps")));
+    }
+    const double memory = number(ours + "peak_rss_mb") / number(limit + "peak_rss_mb");
+    row(pair.heading + ": peak " + pair.memory, format("%.1f MB", number(ours + "peak_rss_mb")),
+        pair.minimal, format("%.1f MB", number(limit + "peak_rss_mb")),
         ratio(number(ours + "peak_rss_mb"), number(limit + "peak_rss_mb")),
-        verdict(rss <= 1.1, "≤ 1.1×"));
+        verdict(memory <= 1.1, "≤ 1.1×"));
+}
+
+void programRows() {
+    const std::string ours = "program/pelmora.";
+    programRows(ProgramPair{"program", ours, "program/minimal.", "`bench/minimal_window`", 1.2,
+                            false, "resident memory"},
+                [&] {
+                    row("scene build in the program's start-up (`createWorld`, 20 × `spawnBox`), "
+                        "in-process",
+                        duration(number("physics/build.us")),
+                        "program: start to first swapped frame",
+                        duration(number(ours + "first_frame_ms") * 1000),
+                        ratio(number("physics/build.us"), number(ours + "first_frame_ms") * 1000));
+                });
+}
+
+// pelmora.exe against bench/minimal_window_win32.cpp, each under Wine on the same Xvfb.
+void windowsProgramRows() {
+    if (std::isnan(number("program/pelmora_windows.runs"))) {
+        return;
+    }
+    programRows(ProgramPair{"Windows under Wine, `pelmora.exe`", "program/pelmora_windows.",
+                            "program/minimal_windows.", "minimal Win32 window (`.exe`)", 1.1, true,
+                            "working set"},
+                [] {});
 }
 
 // The calls of one frame, as the box renderer and the frame loop define them: per box a push, the
@@ -369,6 +413,7 @@ int main(int argc, char** argv) {
             "drawing the settled boxes", withRange(boxes), ratio(swap.mean, boxes.mean));
     }
     programRows();
+    windowsProgramRows();
     glCallRows();
     allocationRows();
     traceRows("falling", "frames 0–59");

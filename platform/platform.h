@@ -1,6 +1,8 @@
 // A small window, message and OpenGL-surface layer in the manner of a desktop window system:
-// classes with window procedures, one message queue per process, a private drawing surface per
-// window. Our own types only; the implementation sits on SDL2.
+// classes with window procedures, one message queue for the thread that makes the windows, a
+// private drawing surface per window. Our own types only. Two backends: platform_win32.cpp on Win32
+// and WGL, where each call is the system's call of the same purpose, and platform_sdl.cpp on SDL2,
+// which keeps the same semantics elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +10,15 @@
 struct PlatformWindow;
 struct PlatformSurface;
 struct PlatformGLContext;
+struct PlatformIcon;
+struct PlatformCursor;
+struct PlatformBrush;
 using WindowHandle = PlatformWindow*;
 using SurfaceHandle = PlatformSurface*; // a window's own drawing surface
 using GLContextHandle = PlatformGLContext*;
+using IconHandle = PlatformIcon*;
+using CursorHandle = PlatformCursor*;
+using BrushHandle = PlatformBrush*;
 
 using MessageParam = std::uintptr_t;
 using MessageResult = std::intptr_t;
@@ -21,16 +29,18 @@ enum MessageId : std::uint32_t {
     MSG_DESTROY,    // sent during destroyWindow
     MSG_CLOSE,      // a close request: close button, the window manager's close, Alt+F4
     MSG_PAINT,      // part of the window needs drawing again
-    MSG_KEYDOWN,    // wParam: key code
+    MSG_KEYDOWN,    // wParam: key code; lParam: 1 for an auto-repeat, else 0
     MSG_KEYUP,      // wParam: key code
-    MSG_SYSKEYDOWN, // a key pressed with Alt held; wParam: key code
+    MSG_SYSKEYDOWN, // a key pressed with Alt held; wParam: key code; lParam as for MSG_KEYDOWN
     MSG_SYSKEYUP,
     MSG_CHAR,        // from translateMessage; wParam: the character
     MSG_MOUSEMOVE,   // lParam: x in the low 16 bits, y in the next 16
-    MSG_MOUSEBUTTON, // wParam: button, lParam: 1 pressed, 0 released
+    MSG_MOUSEBUTTON, // wParam: button (1 left, 2 middle, 3 right), lParam: 1 pressed, 0 released
     MSG_FOCUS,       // wParam: 1 gained, 0 lost
     MSG_MOVE,        // the window was moved
     MSG_QUIT,        // from postQuitMessage; wParam: the exit code. Never dispatched
+    MSG_SYSTEM,      // any other message of the window system, with its own parameters, for
+                     // defaultWindowProc to handle
 };
 
 // Key codes carried by key messages. Character keys carry their unshifted character.
@@ -70,10 +80,18 @@ enum ClassStyle : std::uint32_t {
     CLASS_OWN_SURFACE = 0x0020u, // each window keeps one private surface for its life
 };
 
+// The stock objects a class may show its windows with.
+enum StockIcon : std::uint32_t { ICON_APPLICATION };
+enum StockCursor : std::uint32_t { CURSOR_ARROW };
+enum StockBrush : std::uint32_t { BRUSH_BLACK };
+
 struct WindowClass {
     std::uint32_t style;
     WindowProc proc;
     const char* name;
+    IconHandle icon;        // null: the window system's default
+    CursorHandle cursor;    // over the client area; null: the window system's default
+    BrushHandle background; // for the client area before anything is drawn; null: none
 };
 
 // The drawing-surface format to ask for.
@@ -99,12 +117,20 @@ struct PixelFormatRequest {
 // not be opened, with lastPlatformError() saying why.
 bool openStandardStreams();
 
+// The window system's own application icon, arrow cursor and black brush; null if there is none.
+// Stock objects are never freed.
+IconHandle loadStockIcon(StockIcon icon);
+CursorHandle loadStockCursor(StockCursor cursor);
+BrushHandle getStockBrush(StockBrush brush);
+
 // Registers a window class under its name; false if the name is taken or the table is full.
 bool registerWindowClass(const WindowClass& windowClass);
 
 // Makes a window of a registered class with its outer top-left corner at (x, y) and outer size
 // width x height (frame included, where the window system has one). MSG_CREATE reaches the class's
-// procedure during the call. Null on failure, with lastPlatformError() saying why.
+// procedure during the call, and with STYLE_VISIBLE the window is shown: on Win32 in this call,
+// on SDL once its surface has a format (setPixelFormat) or at the next poll. Null on failure,
+// with lastPlatformError() saying why.
 WindowHandle createWindow(const char* className, const char* title, std::uint32_t style, int x,
                           int y, int width, int height);
 
@@ -113,17 +139,22 @@ void destroyWindow(WindowHandle window);
 
 // Takes at most one message out of the queue without waiting: posted messages first, then those
 // of the window system, and MSG_QUIT only once nothing else is waiting. False if none waited.
+// Messages the window system sends rather than posts may reach their procedures during the call.
 // A window destroyed by another program ends the run: MSG_QUIT comes with exit code 1 (unless a
 // quit was already asked for), and lastPlatformError() says what happened.
 bool peekMessage(Message* message);
 
-// For a key-down of a character key, posts the matching MSG_CHAR.
+// For a key-down of a character key, posts the matching MSG_CHAR: on Win32 the character the
+// keyboard layout gives (Shift and the other modifiers count), on SDL the key's own character.
 void translateMessage(const Message* message);
 
 // Hands a message to its window's procedure and gives its result; 0 for a message to no window.
 MessageResult dispatchMessage(const Message* message);
 
-// Default handling: MSG_SYSKEYDOWN of KEY_F4 sends MSG_CLOSE; everything else is answered 0.
+// Default handling of a message, to be given exactly as the procedure received it: Alt+F4 and
+// the window's other close commands become MSG_CLOSE, and paint requests are settled so that the
+// queue can run empty. On Win32 the system's default procedure gets the message as the system
+// sent it; on SDL, MSG_SYSKEYDOWN of KEY_F4 sends MSG_CLOSE and everything else is answered 0.
 MessageResult defaultWindowProc(WindowHandle window, std::uint32_t message, MessageParam wParam,
                                 MessageParam lParam);
 
@@ -136,18 +167,22 @@ SurfaceHandle getDrawingSurface(WindowHandle window);
 // The index of the format closest to the request; 0 if there is none.
 int choosePixelFormat(SurfaceHandle surface, const PixelFormatRequest* request);
 
-// Gives the surface its format, once. The window system fixes the format when the native window
-// is made, so the native window is made here, visible, in the place createWindow asked for.
+// Gives the surface its format, once. SDL on X fixes the format when the native window is made,
+// so that backend makes it here, visible, in the place createWindow asked for; on Win32 the window
+// exists already.
 bool setPixelFormat(SurfaceHandle surface, int formatIndex, const PixelFormatRequest* request);
 
 // A new OpenGL context for the surface's format; null on failure.
 GLContextHandle createGLRenderContext(SurfaceHandle surface);
 
-// Makes the context current on this thread, drawing to the surface, with a swap interval of 1
-// where the driver allows it; null and null release the current context.
+// Makes the context current on this thread, drawing to the surface; null and null release the
+// current context. SDL also asks for a swap interval of 1 where the driver allows it; on Win32 the
+// driver's own setting stands.
 bool makeGLContextCurrent(SurfaceHandle surface, GLContextHandle context);
 
 void deleteGLRenderContext(GLContextHandle context);
+
+// Gives the window's surface back (on SDL it goes with the window, and this does nothing).
 void releaseDrawingSurface(WindowHandle window, SurfaceHandle surface);
 
 // Shows the frame just drawn on the surface.
@@ -156,5 +191,5 @@ void swapBuffers(SurfaceHandle surface);
 // Gives up the processor for about that many milliseconds.
 void sleepMilliseconds(unsigned milliseconds);
 
-// Why the latest failed call of this layer failed.
+// Why the latest failed call of this layer failed, in the window system's words.
 const char* lastPlatformError();

@@ -290,6 +290,23 @@ bool openStandardStreams() {
     return true;
 }
 
+// SDL has no stock objects: its windows show the system's icon and arrow, and the first frame
+// covers the client area. Each stock object is a token of its own, so that a class can name it.
+IconHandle loadStockIcon(StockIcon /*icon*/) {
+    static char applicationIcon;
+    return reinterpret_cast<IconHandle>(&applicationIcon);
+}
+
+CursorHandle loadStockCursor(StockCursor /*cursor*/) {
+    static char arrow;
+    return reinterpret_cast<CursorHandle>(&arrow);
+}
+
+BrushHandle getStockBrush(StockBrush /*brush*/) {
+    static char black;
+    return reinterpret_cast<BrushHandle>(&black);
+}
+
 bool registerWindowClass(const WindowClass& windowClass) {
     if (!windowClass.name || !windowClass.proc || findClass(windowClass.name)) {
         setError("the window class is incomplete or already registered");

@@ -12,6 +12,12 @@ WINDOW_MANAGERS=(openbox icewm fluxbox)
 # Packages the tests need besides; they check the release files too.
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils xdotool valgrind libxtst-dev
                "${PACKAGE_PACKAGES[@]}" "${WINDOW_MANAGERS[@]}")
+# Packages the Windows build needs (scripts/build-windows): the mingw-w64 cross-compiler with
+# POSIX threads, dpkg-source for ODE's source package, GoogleTest's sources.
+WINDOWS_BUILD_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev googletest)
+# Packages that run the Windows suite besides the tests' own: Wine, and Mesa's OpenGL under it,
+# which Wine's packages only recommend.
+WINDOWS_TEST_PACKAGES=(wine wine64 libgl1 libgl1-mesa-dri)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

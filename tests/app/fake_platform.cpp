@@ -27,9 +27,9 @@ Registry& registry() {
     return instance;
 }
 
-constexpr std::array<const char*, MSG_QUIT + 1> MESSAGE_NAMES = {
+constexpr std::array<const char*, MSG_SYSTEM + 1> MESSAGE_NAMES = {
     "NONE",     "CREATE", "DESTROY",   "CLOSE",       "PAINT", "KEYDOWN", "KEYUP", "SYSKEYDOWN",
-    "SYSKEYUP", "CHAR",   "MOUSEMOVE", "MOUSEBUTTON", "FOCUS", "MOVE",    "QUIT",
+    "SYSKEYUP", "CHAR",   "MOUSEMOVE", "MOUSEBUTTON", "FOCUS", "MOVE",    "QUIT",  "SYSTEM",
 };
 
 void log(std::string line) {

@@ -71,7 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
                  7,
                  DEFAULT_ANSWER,
                  {"default KEYUP:27:7"}},
-        ProcCase{"CharPassedOn", MSG_CHAR, 'a', 0, DEFAULT_ANSWER, {"default CHAR:97:0"}}),
+        ProcCase{"CharPassedOn", MSG_CHAR, 'a', 0, DEFAULT_ANSWER, {"default CHAR:97:0"}},
+        ProcCase{"SystemMessagePassedOn",
+                 MSG_SYSTEM,
+                 0xF060,
+                 0x12345678,
+                 DEFAULT_ANSWER,
+                 {"default SYSTEM:61536:305419896"}}),
     [](const ::testing::TestParamInfo<ProcCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -17,6 +17,11 @@ readonly PELMORA=${2:?path of pelmora}
 readonly XDRIVE=${3:?path of xdrive}
 readonly PRELOAD=${4:-}
 
+# How pelmora is started, and the part of its window that shows its frames: the whole window
+# here; e2e_windows.sh starts it under Wine and narrows the part to the client area.
+PELMORA_COMMAND=("$PELMORA")
+PICTURE_PART=
+
 # The environment pelmora runs in, besides the case's own. ASan insists on coming first among the
 # libraries unless told that a preloaded one intercepts nothing of its.
 PELMORA_ENV=()
@@ -87,7 +92,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/xserver.sh"
 # Starts pelmora in the background with standard output to $1 (a file by default).
 start_pelmora() {
     local out=${1:-$WORK/stdout}
-    env "${PELMORA_ENV[@]}" "$PELMORA" >"$out" 2>"$WORK/stderr" &
+    env "${PELMORA_ENV[@]}" "${PELMORA_COMMAND[@]}" >"$out" 2>"$WORK/stderr" &
     PID=$!
 }
 
@@ -97,7 +102,10 @@ wait_window() {
     local found
     while :; do
         alive || fail "pelmora ended before its window appeared"
-        found=$(xdotool search --all --onlyvisible --pid "$PID" --name '^Pelmora$' 2>/dev/null)
+        # xdotool names a window twice when it meets it twice in the tree, as while a window
+        # manager reparents it.
+        found=$(xdotool search --all --onlyvisible --pid "$PID" --name '^Pelmora$' 2>/dev/null |
+            sort -u)
         if [ -n "$found" ]; then
             [ "$(wc -l <<<"$found")" -eq 1 ] || fail "more than one window: $found"
             WINDOW=$found
@@ -124,7 +132,8 @@ expect_exit() {
 
 # One "name value" of the window's picture, as xdrive reports it (or of the file named second).
 picture() {
-    "$XDRIVE" picture "$WINDOW" >"$WORK/picture" || fail "cannot read the window's pixels"
+    "$XDRIVE" picture "$WINDOW" ${PICTURE_PART:+"$PICTURE_PART"} >"$WORK/picture" ||
+        fail "cannot read the window's pixels"
 }
 fact() { awk -v name="$1" '$1 == name { print $2 }' "${2:-$WORK/picture}"; }
 
@@ -137,7 +146,7 @@ layout() {
 # once it goes on, a new frame must cover the white.
 expect_frames() {
     kill -STOP "$PID"
-    "$XDRIVE" fill "$WINDOW" || fail "cannot paint the window"
+    "$XDRIVE" fill "$WINDOW" ${PICTURE_PART:+"$PICTURE_PART"} || fail "cannot paint the window"
     picture
     [ "$(fact white)" -eq $(($(fact width) * $(fact height))) ] || fail "the white mark did not take"
     kill -CONT "$PID"
@@ -255,6 +264,9 @@ case_other_keys() {
     expect_exit 0
 }
 
+# The ways to ask the program to end that only some systems have (e2e_windows.sh).
+ask_to_quit() { fail "no way to quit named $1"; }
+
 # Each way to ask the program to end: it stops with exit code 0 and says nothing more.
 quit_case() {
     start_server
@@ -265,6 +277,7 @@ quit_case() {
     escape) send_keys Escape ;;
     alt-f4) send_keys alt+F4 ;;
     wm-close) "$XDRIVE" close "$WINDOW" || fail "cannot send the close request" ;;
+    *) ask_to_quit "$1" ;;
     esac
     expect_exit 0
     printf '%s' "$BANNER" | cmp -s - "$WORK/stdout" ||
@@ -280,7 +293,6 @@ case_picture() {
     local least_red most_red
     least_red=$(awk 'BEGIN { printf "%d", 0.2 * 0.3 * 255 - 1 }')
     most_red=$(awk 'BEGIN { printf "%d", (0.2 * 0.3 + 0.8 * 0.7 + 0.2) * 255 + 1 }')
-    local pixels=$((WINDOW_W * WINDOW_H))
     # A handful of settled boxes cover this much of the middle; twenty cover far more.
     local enough_in_middle=2000
 
@@ -298,12 +310,14 @@ case_picture() {
             sleep 0.2
         done
         note "$shot picture: $(tr '\n' ' ' <"$WORK/picture")"
-        [ "$(fact width)x$(fact height)" = "${WINDOW_W}x${WINDOW_H}" ] || fail "picture size"
+        [ -n "$PICTURE_PART" ] || [ "$(fact width)x$(fact height)" = "${WINDOW_W}x${WINDOW_H}" ] ||
+            fail "picture size"
         [ "$(fact other)" -eq 0 ] || fail "pixels of another colour than the boxes'"
         [ "$(fact middle_box)" -ge "$enough_in_middle" ] || fail "too few box pixels in the middle"
         [ "$(fact white)" -eq 0 ] || fail "white pixels"
         [ "$(fact top_corners_lit)" -eq 0 ] || fail "the top corners are not black"
-        [ "$(fact black)" -ge $((pixels / 2)) ] || fail "the background is not black"
+        [ "$(fact black)" -ge $(($(fact width) * $(fact height) / 2)) ] ||
+            fail "the background is not black"
         [ "$(fact min_red)" -ge "$least_red" ] || fail "a box pixel darker than ambient light gives"
         [ "$(fact max_red)" -le "$most_red" ] || fail "a box pixel brighter than the light gives"
         # A few seconds on, the boxes lie on the floor and are still in sight.
@@ -319,7 +333,8 @@ expect_startup_failure() {
     local want=$1
     shift
     local code=0
-    timeout 30 env "$@" "${PELMORA_ENV[@]}" "$PELMORA" >"$WORK/stdout" 2>"$WORK/stderr" || code=$?
+    timeout 30 env "$@" "${PELMORA_ENV[@]}" "${PELMORA_COMMAND[@]}" >"$WORK/stdout" \
+        2>"$WORK/stderr" || code=$?
     [ "$code" -ne 124 ] || fail "still running after 30s ($*)"
     [ "$code" -eq 1 ] || fail "exit code $code, expected 1 ($*)"
     [ ! -s "$WORK/stdout" ] || fail "wrote '$(cat "$WORK/stdout")' to standard output ($*)"
@@ -586,26 +601,32 @@ case_manager_request() {
     expect_exit 0
 }
 
-case $CASE in
-window) case_window ;;
-banner-pipe) case_banner_pipe ;;
-banner-file) case_banner_file ;;
-other-keys) case_other_keys ;;
-quit-escape) quit_case escape ;;
-quit-alt-f4) quit_case alt-f4 ;;
-quit-wm-close) quit_case wm-close ;;
-picture) case_picture ;;
-no-display) case_no_display ;;
-no-glx) case_no_glx ;;
-gl-indirect | gl-no-drivers) case_gl_refused "${CASE#gl-}" ;;
-streams-closed-stdout | streams-closed-all) case_streams_closed "${CASE#streams-closed-}" ;;
-window-destroyed) case_window_destroyed ;;
-visual-16 | visual-24) case_visual "${CASE#visual-}" ;;
-manager-*-frame) case_manager_frame "$(cut -d- -f2 <<<"$CASE")" ;;
-manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;
-manager-*-resize | manager-*-moveresize | manager-*-maximize | manager-*-fullscreen)
-    case_manager_request "$(cut -d- -f2 <<<"$CASE")" "$(cut -d- -f3 <<<"$CASE")"
-    ;;
-*) fail "no such case" ;;
-esac
-note passed
+run_case() {
+    case $CASE in
+    window) case_window ;;
+    banner-pipe) case_banner_pipe ;;
+    banner-file) case_banner_file ;;
+    other-keys) case_other_keys ;;
+    quit-escape) quit_case escape ;;
+    quit-alt-f4) quit_case alt-f4 ;;
+    quit-wm-close) quit_case wm-close ;;
+    picture) case_picture ;;
+    no-display) case_no_display ;;
+    no-glx) case_no_glx ;;
+    gl-indirect | gl-no-drivers) case_gl_refused "${CASE#gl-}" ;;
+    streams-closed-stdout | streams-closed-all) case_streams_closed "${CASE#streams-closed-}" ;;
+    window-destroyed) case_window_destroyed ;;
+    visual-16 | visual-24) case_visual "${CASE#visual-}" ;;
+    manager-*-frame) case_manager_frame "$(cut -d- -f2 <<<"$CASE")" ;;
+    manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;
+    manager-*-resize | manager-*-moveresize | manager-*-maximize | manager-*-fullscreen)
+        case_manager_request "$(cut -d- -f2 <<<"$CASE")" "$(cut -d- -f3 <<<"$CASE")"
+        ;;
+    *) fail "no such case" ;;
+    esac
+    note passed
+}
+
+# Sourced by e2e_windows.sh, which runs its own cases and these.
+[[ "${BASH_SOURCE[0]}" == "$0" ]] || return 0
+run_case

@@ -1,27 +1,48 @@
 #include "scene_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
+#include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
+#include <string_view>
+
+namespace {
+// A file of a name of our own: the Windows C library has no memory streams, and its tmpfile()
+// picks names that a process started at the same moment can pick too.
+std::string censusPath() {
+    static const unsigned token = std::random_device{}();
+    static int count = 0;
+    const std::string name =
+        "pelmora-census-" + std::to_string(token) + "-" + std::to_string(count++) + ".dif";
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+} // namespace
 
 WorldCensus takeCensus(dWorldID world) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* stream = open_memstream(&text, &size);
-    dWorldExportDIF(world, stream, "w");
-    std::fclose(stream);
+    const std::string path = censusPath();
+    std::unique_ptr<FILE, int (*)(FILE*)> stream(std::fopen(path.c_str(), "w+"), &std::fclose);
     WorldCensus census;
-    std::istringstream lines(std::string(text, size));
-    std::free(text);
-    for (std::string line; std::getline(lines, line);) {
+    if (!stream) {
+        ADD_FAILURE() << "cannot make " << path << " for the world's export";
+        return census;
+    }
+    dWorldExportDIF(world, stream.get(), "w");
+    std::rewind(stream.get());
+    std::array<char, 512> line{};
+    while (std::fgets(line.data(), static_cast<int>(line.size()), stream.get())) {
         // Top-level entries read "wbody[3] = dynamics.body {" and "wjoint[0] = ...".
-        if (line.rfind("wbody[", 0) == 0) {
+        const std::string_view text(line.data());
+        if (text.rfind("wbody[", 0) == 0) {
             ++census.bodies;
-        } else if (line.rfind("wjoint[", 0) == 0) {
+        } else if (text.rfind("wjoint[", 0) == 0) {
             ++census.joints;
         }
     }
+    stream.reset(); // Windows removes no file that is still open
+    std::remove(path.c_str());
     return census;
 }
 

@@ -49,8 +49,8 @@ class PlatformTest : public ::testing::Test {
   protected:
     // One class for every test of the process, as the table of classes only grows.
     static bool registerOnce() {
-        static const bool registered =
-            registerWindowClass(WindowClass{CLASS_OWN_SURFACE, recordingProc, CLASS_NAME});
+        static const bool registered = registerWindowClass(
+            WindowClass{CLASS_OWN_SURFACE, recordingProc, CLASS_NAME, nullptr, nullptr, nullptr});
         return registered;
     }
 
@@ -137,7 +137,8 @@ TEST_F(PlatformTest, CreationAndDestructionReachTheProcedureDuringTheCalls) {
 }
 
 TEST_F(PlatformTest, DuplicateClassNameIsRefused) {
-    EXPECT_FALSE(registerWindowClass(WindowClass{0, recordingProc, CLASS_NAME}));
+    EXPECT_FALSE(
+        registerWindowClass(WindowClass{0, recordingProc, CLASS_NAME, nullptr, nullptr, nullptr}));
     EXPECT_STRNE(lastPlatformError(), "");
 }
 
@@ -370,7 +371,7 @@ struct NoDisplayCase {
     if (c.variable) {
         setenv(c.variable, c.value, 1);
     }
-    registerWindowClass(WindowClass{0, recordingProc, "NoDisplay"});
+    registerWindowClass(WindowClass{0, recordingProc, "NoDisplay", nullptr, nullptr, nullptr});
     WindowHandle window = createWindow("NoDisplay", "Pelmora", STYLE, LEFT, TOP, WIDTH, HEIGHT);
     if (!window) {
         std::fprintf(stderr, "failed: %s\n", lastPlatformError());

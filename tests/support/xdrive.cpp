@@ -7,8 +7,8 @@
 //   xdrive storm   WINDOW PRESSES   PRESSES key presses, each with its release and a pointer
 //                                   motion, sent back to back
 //   xdrive close   WINDOW [COUNT]   COUNT close requests in a row (one by default)
-//   xdrive fill    WINDOW           paints the whole window white, as a mark the next frame wipes
-//   xdrive picture WINDOW           prints what the window shows, one "name value" per line
+//   xdrive fill    WINDOW [PART]    paints the whole window white, as a mark the next frame wipes
+//   xdrive picture WINDOW [PART]    prints what the window shows, one "name value" per line
 //   xdrive layout  WINDOW           prints the window's place, size and visual, and what the
 //                                   window manager made of it: its frame and the window's state
 //   xdrive ask     WINDOW REQUEST   asks the window manager, as a pager or a user's tool would:
@@ -18,6 +18,9 @@
 //   xdrive watch   - SECONDS        for SECONDS, prints how the top-level windows are created,
 //                                   configured, mapped and destroyed, one line each as it comes;
 //                                   the first line, "ready", says the watch has begun
+//
+// PART, "X,Y,WIDTH,HEIGHT" in the window's own coordinates, narrows fill and picture to that part
+// of the window (such as the client area inside a frame the window draws itself).
 //
 // WINDOW is a window id (decimal or 0x-hex) or the title of a viewable top-level window; DISPLAY
 // names the server. Exits 0 when done, 1 with a message on standard error when it cannot, an X
@@ -252,15 +255,37 @@ unsigned long allChannels(const Visual* visual) {
     return visual->red_mask | visual->green_mask | visual->blue_mask;
 }
 
-int fillWhite(Display* display, Window window) {
+struct Part {
+    int x, y, width, height;
+};
+
+// The part of the window named by "X,Y,WIDTH,HEIGHT", or the whole window without one; false if
+// it does not lie inside the window.
+bool partOf(const XWindowAttributes& attributes, const char* text, Part* part) {
+    *part = Part{0, 0, attributes.width, attributes.height};
+    if (!text) {
+        return true;
+    }
+    char end = '\0';
+    const int fields =
+        std::sscanf(text, "%d,%d,%d,%d%c", &part->x, &part->y, &part->width, &part->height, &end);
+    return fields == 4 && part->x >= 0 && part->y >= 0 && part->width > 0 && part->height > 0 &&
+           part->x + part->width <= attributes.width && part->y + part->height <= attributes.height;
+}
+
+int fillWhite(Display* display, Window window, const char* partText) {
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes)) {
+    Part part{};
+    if (!XGetWindowAttributes(display, window, &attributes) ||
+        !partOf(attributes, partText, &part)) {
         return fail("cannot paint the window");
     }
     GC gc = XCreateGC(display, window, 0, nullptr);
     XSetForeground(display, gc, allChannels(attributes.visual));
-    XFillRectangle(display, window, gc, 0, 0, static_cast<unsigned>(attributes.width),
-                   static_cast<unsigned>(attributes.height));
+    // Over the window's children too: Wine draws OpenGL into a child of the client area.
+    XSetSubwindowMode(display, gc, IncludeInferiors);
+    XFillRectangle(display, window, gc, part.x, part.y, static_cast<unsigned>(part.width),
+                   static_cast<unsigned>(part.height));
     XFreeGC(display, gc);
     return finish(display);
 }
@@ -293,14 +318,18 @@ bool boxHue(const Rgb& c) {
     return std::abs(2 * g - r) <= 2 && std::abs(g - b) <= 1 && r > 0;
 }
 
-int describePicture(Display* display, Window window) {
+int describePicture(Display* display, Window window, const char* partText) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
         return fail("the window is not viewable");
     }
-    const int width = attributes.width;
-    const int height = attributes.height;
-    ImagePtr image(XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+    Part part{};
+    if (!partOf(attributes, partText, &part)) {
+        return fail("that part is not inside the window");
+    }
+    const int width = part.width;
+    const int height = part.height;
+    ImagePtr image(XGetImage(display, window, part.x, part.y, static_cast<unsigned>(width),
                              static_cast<unsigned>(height), AllPlanes, ZPixmap));
     if (!image || xFailed) {
         return fail("cannot read the window's pixels");
@@ -571,10 +600,10 @@ int main(int argc, char** argv) {
     const char* argument = argc == 4 ? argv[3] : nullptr;
     const bool needsArgument = command == "wait" || command == "key" || command == "storm" ||
                                command == "ask" || command == "watch";
-    const bool takesNone = command == "fill" || command == "picture" || command == "layout";
+    const bool takesNone = command == "layout";
     const bool fits = needsArgument ? argument != nullptr
                       : takesNone   ? argument == nullptr
-                                    : command == "close";
+                                  : command == "close" || command == "fill" || command == "picture";
     if (!fits) {
         return fail("unknown command or wrong arguments");
     }
@@ -611,7 +640,7 @@ int main(int argc, char** argv) {
         return sendClose(display, window, argument);
     }
     if (command == "fill") {
-        return fillWhite(display, window);
+        return fillWhite(display, window, argument);
     }
     if (command == "layout") {
         return layout(display, window);
@@ -619,5 +648,5 @@ int main(int argc, char** argv) {
     if (command == "ask") {
         return ask(display, window, argument);
     }
-    return describePicture(display, window);
+    return describePicture(display, window, argument);
 }

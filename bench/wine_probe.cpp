@@ -1,0 +1,114 @@
+// The swap probe for Windows programs, loaded into them by wine_launch before their own code
+// runs: it takes the program's import of SwapBuffers, reports the first swap on standard error
+// the moment it returns, and after PELMORA_PROBE_SECONDS from it the count of swaps and the last
+// one, then asks the window to close (WM_CLOSE, as its close button ends up doing), so that the
+// program shuts down by its own path. As the process ends it reports the peak working set.
+// Lines are "key value", or a key alone, which the runner stamps with the time it arrives.
+// The program itself is not changed.
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using SwapFunction = BOOL(WINAPI*)(HDC);
+SwapFunction realSwap = nullptr;
+
+void report(const char* text) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written,
+              nullptr);
+}
+
+void report(const char* key, long long value) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s %lld\n", key, value);
+    report(line);
+}
+
+double nowSeconds() {
+    LARGE_INTEGER counter{};
+    LARGE_INTEGER frequency{};
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+BOOL WINAPI probeSwap(HDC surface) {
+    static const double runFor = [] {
+        const char* text = std::getenv("PELMORA_PROBE_SECONDS");
+        return text ? std::atof(text) : 0.0;
+    }();
+    static double first = 0;
+    static long long swaps = 0;
+    static bool closing = false;
+
+    const BOOL result = realSwap(surface);
+    const double now = nowSeconds();
+    if (++swaps == 1) {
+        first = now;
+        report("first_swap_ns\n");
+    }
+    if (!closing && runFor > 0 && now - first >= runFor) {
+        closing = true;
+        report("swaps", swaps);
+        report("last_swap_ns\n");
+        PostMessageA(WindowFromDC(surface), WM_CLOSE, 0, 0);
+    }
+    return result;
+}
+
+// Points the program's import of GDI32's SwapBuffers at probeSwap.
+bool takeSwapImport() {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         library->Name; ++library) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + library->Name), "gdi32.dll") != 0) {
+            continue;
+        }
+        auto* name = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
+        auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+        for (; name->u1.AddressOfData; ++name, ++slot) {
+            if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) {
+                continue;
+            }
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), "SwapBuffers") != 0) {
+                continue;
+            }
+            DWORD protection = 0;
+            VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE,
+                           &protection);
+            realSwap = reinterpret_cast<SwapFunction>(slot->u1.Function);
+            slot->u1.Function = reinterpret_cast<ULONG_PTR>(&probeSwap);
+            VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*reserved*/) {
+    if (reason == DLL_PROCESS_ATTACH && !takeSwapImport()) {
+        report("probe_error 1\n");
+    }
+    if (reason == DLL_PROCESS_DETACH) {
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
+            report("peak_rss_kb", static_cast<long long>(counters.PeakWorkingSetSize / 1024));
+        }
+    }
+    return TRUE;
+}

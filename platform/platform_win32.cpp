@@ -1,0 +1,566 @@
+// The platform layer over Win32 and WGL. Each call is the Win32 call of the same purpose; our
+// messages, key codes and style bits are translated to and from Win32's here and nowhere else.
+// One thread: every call is made on the thread that made the windows.
+#include "platform/platform.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr int MAX_CLASSES = 8;
+
+// Our handles are the system's own.
+HWND nativeWindow(WindowHandle window) {
+    return reinterpret_cast<HWND>(window);
+}
+WindowHandle ourWindow(HWND window) {
+    return reinterpret_cast<WindowHandle>(window);
+}
+HDC nativeSurface(SurfaceHandle surface) {
+    return reinterpret_cast<HDC>(surface);
+}
+HGLRC nativeContext(GLContextHandle context) {
+    return reinterpret_cast<HGLRC>(context);
+}
+
+constexpr std::array<std::pair<std::uint32_t, DWORD>, 6> STYLE_BITS = {{
+    {STYLE_SYSMENU, WS_SYSMENU},
+    {STYLE_DLGFRAME, WS_DLGFRAME},
+    {STYLE_BORDER, WS_BORDER},
+    {STYLE_VISIBLE, WS_VISIBLE},
+    {STYLE_POPUP, WS_POPUP},
+    {STYLE_RESIZABLE, WS_THICKFRAME},
+}};
+
+constexpr std::array<std::pair<std::uint32_t, DWORD>, 3> PIXEL_FORMAT_FLAGS = {{
+    {PF_DRAW_TO_WINDOW, PFD_DRAW_TO_WINDOW},
+    {PF_SUPPORT_OPENGL, PFD_SUPPORT_OPENGL},
+    {PF_DOUBLEBUFFER, PFD_DOUBLEBUFFER},
+}};
+
+template <std::size_t N>
+DWORD nativeBits(std::uint32_t ours, const std::array<std::pair<std::uint32_t, DWORD>, N>& table) {
+    DWORD bits = 0;
+    for (const auto& [our, native] : table) {
+        if (ours & our) {
+            bits |= native;
+        }
+    }
+    return bits;
+}
+
+// The window procedure of each class we registered, found by the class's atom.
+struct ClassEntry {
+    ATOM atom;
+    WindowProc proc;
+};
+std::array<ClassEntry, MAX_CLASSES> classes{};
+int classCount = 0;
+
+std::array<char, 512> errorText{};
+
+// "CALL failed: the system's reason (error N)", from the calling thread's last error.
+void setError(const char* call) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_SUCCESS) {
+        // Wine fails without one where it has no display or no OpenGL on it.
+        std::snprintf(errorText.data(), errorText.size(),
+                      "%s failed, and the system gave no reason", call);
+        return;
+    }
+    std::array<char, 256> reason{};
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                       reason.data(), static_cast<DWORD>(reason.size()), nullptr);
+    std::size_t end = length;
+    while (end > 0 && (reason[end - 1] == '\r' || reason[end - 1] == '\n' ||
+                       reason[end - 1] == ' ' || reason[end - 1] == '.')) {
+        --end;
+    }
+    reason[end] = '\0';
+    if (end == 0) {
+        std::snprintf(errorText.data(), errorText.size(), "%s failed (error %lu)", call, code);
+    } else {
+        std::snprintf(errorText.data(), errorText.size(), "%s failed: %s (error %lu)", call,
+                      reason.data(), code);
+    }
+}
+
+void setErrorText(const char* text) {
+    std::snprintf(errorText.data(), errorText.size(), "%s", text);
+}
+
+// Key codes. Letters and digits are their own virtual keys (letters in upper case); the other
+// character keys carry the character the layout puts on them unshifted.
+MessageParam keyCodeOf(WPARAM key) {
+    switch (key) {
+    case VK_BACK:
+        return KEY_BACKSPACE;
+    case VK_TAB:
+        return KEY_TAB;
+    case VK_RETURN:
+        return KEY_RETURN;
+    case VK_ESCAPE:
+        return KEY_ESCAPE;
+    case VK_SPACE:
+        return KEY_SPACE;
+    default:
+        break;
+    }
+    if (key >= VK_F1 && key <= VK_F12) {
+        return KEY_F1 + (key - VK_F1);
+    }
+    if (key >= 'A' && key <= 'Z') {
+        return key - 'A' + 'a';
+    }
+    if (key >= '0' && key <= '9') {
+        return key;
+    }
+    if (key >= VK_NUMPAD0 && key <= VK_DIVIDE) {
+        return KEY_OTHER; // the keypad's keys are not its characters
+    }
+    const UINT character = MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_CHAR) & 0x7FFFu;
+    return character > 0x20 && character < 0x7F ? MessageParam{character} : MessageParam{KEY_OTHER};
+}
+
+WPARAM virtualKeyOf(MessageParam code) {
+    switch (code) {
+    case KEY_BACKSPACE:
+        return VK_BACK;
+    case KEY_TAB:
+        return VK_TAB;
+    case KEY_RETURN:
+        return VK_RETURN;
+    case KEY_ESCAPE:
+        return VK_ESCAPE;
+    case KEY_SPACE:
+        return VK_SPACE;
+    default:
+        break;
+    }
+    if (code >= KEY_F1 && code < KEY_F1 + 12) {
+        return VK_F1 + (code - KEY_F1);
+    }
+    if (code >= 'a' && code <= 'z') {
+        return code - 'a' + 'A';
+    }
+    if (code >= '0' && code <= '9') {
+        return code;
+    }
+    if (code > 0x20 && code < 0x7F) {
+        const SHORT key = VkKeyScanA(static_cast<CHAR>(code));
+        return key == -1 ? 0 : static_cast<WPARAM>(key & 0xFF);
+    }
+    return 0; // KEY_OTHER names no key
+}
+
+// A key message's lParam as the system makes it: a repeat count of 1, the scan code, Alt held
+// for the system keys, and the previous and the new state of the key.
+LPARAM keyParam(WPARAM key, bool alt, bool up, bool repeated) {
+    LPARAM lParam =
+        1 | static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_VSC) & 0xFF)
+                << 16;
+    if (alt) {
+        lParam |= LPARAM{1} << 29;
+    }
+    if (up || repeated) {
+        lParam |= LPARAM{1} << 30;
+    }
+    if (up) {
+        lParam |= LPARAM{1} << 31;
+    }
+    return lParam;
+}
+
+Message fromNative(const MSG& native) {
+    Message message{ourWindow(native.hwnd), MSG_SYSTEM, native.wParam,
+                    static_cast<MessageParam>(native.lParam)};
+    switch (native.message) {
+    case WM_CREATE:
+        message = {message.window, MSG_CREATE, 0, 0};
+        break;
+    case WM_DESTROY:
+        message = {message.window, MSG_DESTROY, 0, 0};
+        break;
+    case WM_CLOSE:
+        message = {message.window, MSG_CLOSE, 0, 0};
+        break;
+    case WM_PAINT:
+        message = {message.window, MSG_PAINT, 0, 0};
+        break;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+        constexpr std::array<std::pair<UINT, std::uint32_t>, 4> ids = {
+            {{WM_KEYDOWN, MSG_KEYDOWN},
+             {WM_KEYUP, MSG_KEYUP},
+             {WM_SYSKEYDOWN, MSG_SYSKEYDOWN},
+             {WM_SYSKEYUP, MSG_SYSKEYUP}}};
+        for (const auto& [win32, ours] : ids) {
+            if (native.message == win32) {
+                message.id = ours;
+            }
+        }
+        message.wParam = keyCodeOf(native.wParam);
+        // Our key messages carry 1 for an auto-repeat, the key having been down already.
+        message.lParam = (static_cast<MessageParam>(native.lParam) >> 30) & 1u;
+        break;
+    }
+    case WM_CHAR:
+        message = {message.window, MSG_CHAR, native.wParam, 0};
+        break;
+    case WM_MOUSEMOVE:
+        message = {message.window, MSG_MOUSEMOVE, 0,
+                   static_cast<MessageParam>(native.lParam) & 0xFFFFFFFFu};
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: {
+        const bool pressed = native.message == WM_LBUTTONDOWN || native.message == WM_MBUTTONDOWN ||
+                             native.message == WM_RBUTTONDOWN;
+        const MessageParam button = native.message <= WM_LBUTTONUP   ? 1
+                                    : native.message <= WM_RBUTTONUP ? 3
+                                                                     : 2;
+        message = {message.window, MSG_MOUSEBUTTON, button, pressed ? 1u : 0u};
+        break;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        message = {message.window, MSG_FOCUS, native.message == WM_SETFOCUS ? 1u : 0u, 0};
+        break;
+    case WM_MOVE:
+        message = {message.window, MSG_MOVE, 0, 0};
+        break;
+    case WM_QUIT:
+        message = {nullptr, MSG_QUIT, native.wParam, 0};
+        break;
+    default:
+        break; // MSG_SYSTEM with the system's own parameters
+    }
+    return message;
+}
+
+// The system's form of one of our messages, for messages that did not come from the system;
+// false for MSG_SYSTEM and MSG_QUIT, which have no form of their own.
+bool toNative(const Message& message, MSG* native) {
+    *native = MSG{};
+    native->hwnd = nativeWindow(message.window);
+    switch (message.id) {
+    case MSG_CREATE:
+        native->message = WM_CREATE;
+        return true;
+    case MSG_DESTROY:
+        native->message = WM_DESTROY;
+        return true;
+    case MSG_CLOSE:
+        native->message = WM_CLOSE;
+        return true;
+    case MSG_PAINT:
+        native->message = WM_PAINT;
+        return true;
+    case MSG_KEYDOWN:
+    case MSG_KEYUP:
+    case MSG_SYSKEYDOWN:
+    case MSG_SYSKEYUP: {
+        const bool system = message.id == MSG_SYSKEYDOWN || message.id == MSG_SYSKEYUP;
+        const bool up = message.id == MSG_KEYUP || message.id == MSG_SYSKEYUP;
+        native->message =
+            system ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
+        native->wParam = virtualKeyOf(message.wParam);
+        native->lParam = keyParam(native->wParam, system, up, message.lParam != 0);
+        return native->wParam != 0;
+    }
+    case MSG_CHAR:
+        native->message = WM_CHAR;
+        native->wParam = message.wParam;
+        native->lParam = 1;
+        return true;
+    case MSG_MOUSEMOVE:
+        native->message = WM_MOUSEMOVE;
+        native->lParam = static_cast<LPARAM>(message.lParam & 0xFFFFFFFFu);
+        return true;
+    case MSG_MOUSEBUTTON: {
+        constexpr std::array<std::pair<UINT, UINT>, 3> buttons = {{{WM_LBUTTONDOWN, WM_LBUTTONUP},
+                                                                   {WM_MBUTTONDOWN, WM_MBUTTONUP},
+                                                                   {WM_RBUTTONDOWN, WM_RBUTTONUP}}};
+        if (message.wParam < 1 || message.wParam > buttons.size()) {
+            return false;
+        }
+        const auto& [down, up] = buttons[message.wParam - 1];
+        native->message = message.lParam ? down : up;
+        return true;
+    }
+    case MSG_FOCUS:
+        native->message = message.wParam ? WM_SETFOCUS : WM_KILLFOCUS;
+        return true;
+    case MSG_MOVE:
+        native->message = WM_MOVE;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sameMessage(const Message& a, const Message& b) {
+    return a.window == b.window && a.id == b.id && a.wParam == b.wParam && a.lParam == b.lParam;
+}
+
+// The message a procedure of ours is handling, innermost first: while the system's message is
+// with the procedure, defaultWindowProc gives it, exactly as the system sent it, to
+// DefWindowProcA. Calls nest when handling one message sends another (a close command sends
+// WM_CLOSE from inside DefWindowProcA).
+struct InFlight {
+    MSG native;
+    Message ours;
+    const InFlight* outer;
+};
+const InFlight* inFlight = nullptr;
+
+// The message record of the latest peek, for translating and dispatching it as it came.
+MSG lastPeeked{};
+Message lastPeekedOurs{};
+
+WindowProc procOf(HWND window) {
+    const auto atom = static_cast<ATOM>(GetClassWord(window, GCW_ATOM));
+    for (int i = 0; i < classCount; ++i) {
+        if (classes[i].atom == atom) {
+            return classes[i].proc;
+        }
+    }
+    return nullptr;
+}
+
+LRESULT CALLBACK classProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WindowProc proc = procOf(window);
+    if (!proc) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    MSG native{};
+    native.hwnd = window;
+    native.message = message;
+    native.wParam = wParam;
+    native.lParam = lParam;
+    const InFlight frame{native, fromNative(native), inFlight};
+    inFlight = &frame;
+    const MessageResult result =
+        proc(frame.ours.window, frame.ours.id, frame.ours.wParam, frame.ours.lParam);
+    inFlight = frame.outer;
+    return result;
+}
+
+PIXELFORMATDESCRIPTOR descriptorOf(const PixelFormatRequest& request) {
+    PIXELFORMATDESCRIPTOR descriptor;
+    std::memset(&descriptor, 0, sizeof descriptor);
+    descriptor.nSize = sizeof descriptor;
+    descriptor.nVersion = 1;
+    descriptor.dwFlags = nativeBits(request.flags, PIXEL_FORMAT_FLAGS);
+    descriptor.iPixelType = PFD_TYPE_RGBA;
+    descriptor.cColorBits = request.colorBits;
+    descriptor.cAlphaBits = request.alphaBits;
+    descriptor.cDepthBits = request.depthBits;
+    descriptor.cStencilBits = request.stencilBits;
+    descriptor.cAccumBits = request.accumBits;
+    descriptor.iLayerType = PFD_MAIN_PLANE;
+    return descriptor;
+}
+
+} // namespace
+
+bool openStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        // -1: closed; -2: open but given no handle, as when the parent passed none.
+        if (_get_osfhandle(fd) >= 0) {
+            continue;
+        }
+        const int null = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+        if (null < 0 || (null != fd && _dup2(null, fd) != 0)) {
+            setErrorText("cannot open NUL in place of a closed standard stream");
+            return false;
+        }
+        if (null != fd) {
+            _close(null);
+        }
+    }
+    return true;
+}
+
+IconHandle loadStockIcon(StockIcon /*icon*/) {
+    return reinterpret_cast<IconHandle>(LoadIconA(nullptr, IDI_APPLICATION));
+}
+
+CursorHandle loadStockCursor(StockCursor /*cursor*/) {
+    return reinterpret_cast<CursorHandle>(LoadCursorA(nullptr, IDC_ARROW));
+}
+
+BrushHandle getStockBrush(StockBrush /*brush*/) {
+    return reinterpret_cast<BrushHandle>(GetStockObject(BLACK_BRUSH));
+}
+
+bool registerWindowClass(const WindowClass& windowClass) {
+    if (!windowClass.name || !windowClass.proc) {
+        setErrorText("the window class is incomplete");
+        return false;
+    }
+    if (classCount == MAX_CLASSES) {
+        setErrorText("no room for the window class");
+        return false;
+    }
+    WNDCLASSA record{};
+    record.style = windowClass.style & CLASS_OWN_SURFACE ? CS_OWNDC : 0;
+    record.lpfnWndProc = classProc;
+    record.cbClsExtra = 0;
+    record.cbWndExtra = 0;
+    record.hInstance = GetModuleHandleA(nullptr);
+    record.hIcon = reinterpret_cast<HICON>(windowClass.icon);
+    record.hCursor = reinterpret_cast<HCURSOR>(windowClass.cursor);
+    record.hbrBackground = reinterpret_cast<HBRUSH>(windowClass.background);
+    record.lpszMenuName = nullptr;
+    record.lpszClassName = windowClass.name;
+    const ATOM atom = RegisterClassA(&record);
+    if (!atom) {
+        setError("RegisterClassA");
+        return false;
+    }
+    classes[classCount++] = ClassEntry{atom, windowClass.proc};
+    return true;
+}
+
+WindowHandle createWindow(const char* className, const char* title, std::uint32_t style, int x,
+                          int y, int width, int height) {
+    const HWND window =
+        CreateWindowExA(0, className, title, nativeBits(style, STYLE_BITS), x, y, width, height,
+                        nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!window) {
+        setError("CreateWindowExA");
+    }
+    return ourWindow(window);
+}
+
+void destroyWindow(WindowHandle window) {
+    if (window) {
+        DestroyWindow(nativeWindow(window));
+    }
+}
+
+bool peekMessage(Message* message) {
+    MSG native{};
+    if (!PeekMessageA(&native, nullptr, 0, 0, PM_REMOVE)) {
+        return false;
+    }
+    lastPeeked = native;
+    lastPeekedOurs = fromNative(native);
+    *message = lastPeekedOurs;
+    return true;
+}
+
+void translateMessage(const Message* message) {
+    MSG native{};
+    if (sameMessage(*message, lastPeekedOurs)) {
+        TranslateMessage(&lastPeeked);
+    } else if (toNative(*message, &native)) {
+        TranslateMessage(&native);
+    }
+}
+
+MessageResult dispatchMessage(const Message* message) {
+    MSG native{};
+    if (sameMessage(*message, lastPeekedOurs)) {
+        return DispatchMessageA(&lastPeeked);
+    }
+    if (!message->window || !toNative(*message, &native)) {
+        return 0;
+    }
+    return DispatchMessageA(&native);
+}
+
+MessageResult defaultWindowProc(WindowHandle window, std::uint32_t message, MessageParam wParam,
+                                MessageParam lParam) {
+    const Message ours{window, message, wParam, lParam};
+    if (inFlight && sameMessage(ours, inFlight->ours)) {
+        const MSG& native = inFlight->native;
+        return DefWindowProcA(native.hwnd, native.message, native.wParam, native.lParam);
+    }
+    MSG native{};
+    if (!window || !toNative(ours, &native)) {
+        return 0;
+    }
+    return DefWindowProcA(native.hwnd, native.message, native.wParam, native.lParam);
+}
+
+void postQuitMessage(int exitCode) {
+    PostQuitMessage(exitCode);
+}
+
+SurfaceHandle getDrawingSurface(WindowHandle window) {
+    const HDC surface = GetDC(nativeWindow(window));
+    if (!surface) {
+        setError("GetDC");
+    }
+    return reinterpret_cast<SurfaceHandle>(surface);
+}
+
+int choosePixelFormat(SurfaceHandle surface, const PixelFormatRequest* request) {
+    const PIXELFORMATDESCRIPTOR descriptor = descriptorOf(*request);
+    const int format = ChoosePixelFormat(nativeSurface(surface), &descriptor);
+    if (format == 0) {
+        setError("ChoosePixelFormat");
+    }
+    return format;
+}
+
+bool setPixelFormat(SurfaceHandle surface, int formatIndex, const PixelFormatRequest* request) {
+    const PIXELFORMATDESCRIPTOR descriptor = descriptorOf(*request);
+    if (!SetPixelFormat(nativeSurface(surface), formatIndex, &descriptor)) {
+        setError("SetPixelFormat");
+        return false;
+    }
+    return true;
+}
+
+GLContextHandle createGLRenderContext(SurfaceHandle surface) {
+    const HGLRC context = wglCreateContext(nativeSurface(surface));
+    if (!context) {
+        setError("wglCreateContext");
+    }
+    return reinterpret_cast<GLContextHandle>(context);
+}
+
+bool makeGLContextCurrent(SurfaceHandle surface, GLContextHandle context) {
+    if (!wglMakeCurrent(nativeSurface(surface), nativeContext(context))) {
+        setError("wglMakeCurrent");
+        return false;
+    }
+    return true;
+}
+
+void deleteGLRenderContext(GLContextHandle context) {
+    wglDeleteContext(nativeContext(context));
+}
+
+void releaseDrawingSurface(WindowHandle window, SurfaceHandle surface) {
+    ReleaseDC(nativeWindow(window), nativeSurface(surface));
+}
+
+void swapBuffers(SurfaceHandle surface) {
+    SwapBuffers(nativeSurface(surface));
+}
+
+void sleepMilliseconds(unsigned milliseconds) {
+    Sleep(milliseconds);
+}
+
+const char* lastPlatformError() {
+    return errorText.data();
+}
