@@ -1,4 +1,5 @@
-# What an installation holds, and the release file CPack makes of it: on Linux a Debian package.
+# What an installation holds, and the release file CPack makes of it: on Linux a Debian package,
+# for Windows a zip archive.
 # The version is the project's own (project() in CMakeLists.txt); nothing here repeats it.
 
 set(CPACK_PACKAGE_NAME pelmora)
@@ -59,6 +60,16 @@ if(NOT WIN32)
   # where dpkg-shlibdeps cannot see it, so that one package is named here.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
+else()
+  # One folder, unzipped anywhere: the program, which needs only Windows' own DLLs, and beside it
+  # its README, its licence and the licences of what is linked into it, as Windows text files.
+  include(${CMAKE_CURRENT_LIST_DIR}/windows_texts.cmake)
+  install(TARGETS pelmora RUNTIME DESTINATION .)
+  install(FILES ${windows_texts} DESTINATION .)
+
+  # pelmora-<version>-win64.zip, its files at the top: Explorer's "Extract All" makes the folder.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 endif()
 
 include(CPack)

@@ -55,12 +55,13 @@ private_apt() {
 }
 
 # ODE from Debian's source package: the same version as libode-dev where that is installed.
-# Static, double precision, the library alone (its demos and tests are never built or opened).
+# Static, double precision, the library alone (its demos and tests are never built or opened),
+# with the BSD-style licence it is linked under in PREFIX/share/doc/ode.
 build_ode() {
     local prefix=$WINDOWS_DEPS/ode
     local version
     version=$(dpkg-query -W -f='${source:Version}' libode-dev 2>/dev/null || true)
-    local recipe="ode ${version:-newest}: static, double, library only"
+    local recipe="ode ${version:-newest}: static, double, library only, BSD licence"
     [ "$(cat "$prefix/recipe" 2>/dev/null)" = "$recipe" ] && return 0
     echo "windows: building ODE (${version:-newest}) for Windows" >&2
     local source=$WINDOWS_DEPS/ode-source
@@ -76,6 +77,7 @@ build_ode() {
     echo '#include <windows.h>' >"$WINDOWS_DEPS/ode-include/Windows.h"
     build_dependency ode "$source/ode" "$prefix" -DODE_DOUBLE_PRECISION=ON -DODE_WITH_DEMOS=OFF \
         -DODE_WITH_TESTS=OFF -DCMAKE_CXX_FLAGS="-I$WINDOWS_DEPS/ode-include"
+    install -D -m 644 "$source/ode/LICENSE-BSD.TXT" "$prefix/share/doc/ode/LICENSE-BSD.TXT"
     echo "$recipe" >"$prefix/recipe"
 }
 
