@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
-# Checks of the Debian package that scripts/package makes.
+# Checks of the Debian package and the Windows archive that scripts/package makes.
 #
-#   package.sh CASE FOLDER VERSION
+#   package.sh CASE FOLDER VERSION [E2E_CASE XDRIVE]
 #
-# The case "build" runs scripts/package into FOLDER (its build tree in FOLDER/release, the package
-# in FOLDER/packages) and unpacks the package into FOLDER/unpacked; every other case reads those.
-# VERSION is the project's version, as CMake has it.
+# The case "build" runs scripts/package into FOLDER (its build trees in FOLDER/release and
+# FOLDER/release-windows, the files in FOLDER/packages), unpacks the package into FOLDER/unpacked
+# and the archive into the empty FOLDER/unzipped; every other case reads those. VERSION is the
+# project's version, as CMake has it. The case "zip-e2e" runs E2E_CASE of e2e_windows.sh on the
+# unzipped program, driven from the X side by XDRIVE.
 set -uo pipefail
 export LC_ALL=C.UTF-8
 
 readonly CASE=${1:?case}
 readonly FOLDER=${2:?folder of the package}
 readonly VERSION=${3:?project version}
+readonly E2E_CASE=${4:-} XDRIVE=${5:-}
 SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 ARCH=$(dpkg --print-architecture)
 readonly SOURCE ARCH
 readonly NAME=pelmora_${VERSION}_${ARCH}.deb
 readonly DEB=$FOLDER/packages/$NAME
 readonly UNPACKED=$FOLDER/unpacked
+readonly ZIP_NAME=pelmora-${VERSION}-win64.zip
+readonly ZIP=$FOLDER/packages/$ZIP_NAME
+readonly UNZIPPED=$FOLDER/unzipped
 readonly START_SECONDS=60
 readonly BANNER="no debug"
 
@@ -41,13 +47,14 @@ note() { echo "[$CASE] $*"; }
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xserver.sh"
 
 case_build() {
-    rm -rf "$FOLDER/packages" "$UNPACKED"
+    rm -rf "$FOLDER/packages" "$UNPACKED" "$UNZIPPED"
     "$SOURCE/scripts/package" --build "$FOLDER/release" --out "$FOLDER/packages" ||
         fail "scripts/package failed"
     local made
-    made=$(ls "$FOLDER/packages")
-    [ "$made" = "$NAME" ] || fail "scripts/package made '$made', expected $NAME alone"
+    made=$(cd "$FOLDER/packages" && echo *)
+    [ "$made" = "$ZIP_NAME $NAME" ] || fail "scripts/package made '$made', expected $ZIP_NAME and $NAME"
     dpkg-deb -x "$DEB" "$UNPACKED" || fail "dpkg-deb cannot unpack $NAME"
+    unzip -q "$ZIP" -d "$UNZIPPED" || fail "unzip cannot unpack $ZIP_NAME"
 }
 
 # What the package holds, file by file with its mode, all of it root's; and its control fields.
@@ -193,6 +200,82 @@ case_manual() {
     note "$(cat "$WORK/whatis")"
 }
 
+# Where scripts/windows.sh keeps the Windows build's dependencies, its Wine and its test build.
+windows_settings() {
+    # shellcheck source=scripts/windows.sh
+    cd "$SOURCE" && source scripts/windows.sh
+}
+
+# What the archive holds, nothing but these at its top, none of them in a folder: the program,
+# stripped, and text files with Windows line ends, the licences as the texts they come from.
+case_zip_contents() {
+    unzip -Z1 "$ZIP" | sort >"$WORK/names" || fail "unzip cannot list $ZIP_NAME"
+    diff -u - "$WORK/names" <<'EOF' || fail "the archive holds other files than these"
+LICENSE-GCC-runtime.txt
+LICENSE-ODE.txt
+LICENSE-mingw-w64.txt
+LICENSE-winpthreads.txt
+LICENSE.txt
+README.txt
+pelmora.exe
+EOF
+    local exe=$UNZIPPED/pelmora.exe
+    note "pelmora.exe: $(file -b "$exe")"
+    file -b "$exe" | grep -q '^PE32+ executable (console) x86-64' || fail "not a 64-bit console program"
+    ! x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug' || fail "pelmora.exe is not stripped"
+
+    local text name
+    for text in "$UNZIPPED"/*.txt; do
+        name=$(basename "$text")
+        awk '!/\r$/ { bad = 1 } END { exit bad }' "$text" || fail "$name has lines without Windows' line end"
+        tr -d '\r' <"$text" >"$WORK/$name"
+    done
+
+    cmp -s "$SOURCE/LICENSE" "$WORK/LICENSE.txt" || fail "LICENSE.txt is not LICENSE"
+    # ODE's own file, from Debian's source package as scripts/windows.sh unpacks it.
+    windows_settings
+    local ode=$WINDOWS_DEPS/ode-source/ode/LICENSE-BSD.TXT
+    cmp -s "$ode" "$WORK/LICENSE-ODE.txt" || fail "LICENSE-ODE.txt is not ODE's $ode"
+    # Each notice is whole paragraphs of the copyright file of Debian's package, among them the
+    # ones that grant what the static link needs.
+    local source wanted
+    while read -r name source wanted; do
+        awk -v source="$source" -v name="$name" '
+            BEGIN { RS = ""; while ((getline paragraph <source) > 0) known[paragraph] = 1 }
+            !($0 in known) { print name ": not a paragraph of " source ": " $0; bad = 1 }
+            END { exit bad }' "$WORK/$name" >&2 || fail "$name is not $source's own text"
+        grep -qxF "$wanted" "$WORK/$name" || fail "$name lacks '$wanted'"
+    done <<'EOF'
+LICENSE-GCC-runtime.txt /usr/share/doc/gcc-mingw-w64-base/copyright GCC RUNTIME LIBRARY EXCEPTION
+LICENSE-winpthreads.txt /usr/share/doc/mingw-w64-x86-64-dev/copyright Copyright: 2011-2016 mingw-w64 project
+LICENSE-winpthreads.txt /usr/share/doc/mingw-w64-x86-64-dev/copyright Copyright: 2010 Lockless Inc.
+LICENSE-mingw-w64.txt /usr/share/doc/mingw-w64-x86-64-dev/copyright License: ZPL-2.1
+LICENSE-mingw-w64.txt /usr/share/doc/mingw-w64-x86-64-dev/copyright License: Lucent
+EOF
+
+    # README.txt: plain ASCII text under the version's title, which tells by the archive's name how
+    # to unpack, run, end and remove it; README.md names the archive too.
+    local readme=$WORK/README.txt
+    [ "$(head -n 1 "$readme")" = "Pelmora $VERSION" ] || fail "README.txt's title is '$(head -n 1 "$readme")'"
+    ! LC_ALL=C grep -q '[^[:print:][:space:]]' "$readme" || fail "README.txt is not ASCII"
+    ! grep -nE '`|\]\(|^#|\*\*' "$readme" || fail "README.txt keeps Markdown's marks"
+    local told
+    for told in "$ZIP_NAME" "unzip it anywhere" "double-click" "Escape" "delete the folder"; do
+        tr '\n' ' ' <"$readme" | grep -qF "$told" || fail "README.txt does not say '$told'"
+    done
+    grep -qF "\`$ZIP_NAME\`" "$SOURCE/README.md" || fail "the README does not name $ZIP_NAME"
+}
+
+# The program unzipped into the empty folder, run from there with only the archive's files beside
+# it, through a case of the Windows end-to-end driver, under the Wine prefix and with the windrive
+# of the Windows test build that scripts/windows.sh keeps (build-windows/).
+case_zip_e2e() {
+    windows_settings
+    bash "$SOURCE/tests/e2e/e2e_windows.sh" "${E2E_CASE:?end-to-end case}" "$UNZIPPED/pelmora.exe" \
+        "${XDRIVE:?path of xdrive}" "$WINDOWS_BUILD/tests/windrive.exe" env "${WINE_SETTINGS[@]}" wine ||
+        fail "e2e_windows.sh $E2E_CASE failed on the unzipped pelmora.exe"
+}
+
 case $CASE in
 build) case_build ;;
 contents) case_contents ;;
@@ -200,6 +283,8 @@ installable) case_installable ;;
 libraries) case_libraries ;;
 desktop-entry) case_desktop_entry ;;
 manual) case_manual ;;
+zip-contents) case_zip_contents ;;
+zip-e2e) case_zip_e2e ;;
 *) fail "no such case" ;;
 esac
 note passed
