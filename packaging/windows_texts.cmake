@@ -62,7 +62,8 @@ set(title "Pelmora ${PROJECT_VERSION}")
 string(REGEX REPLACE "." "=" rule "${title}")
 set(readme "${title}\n${rule}\n\n${opening}\n${windows}")
 # Markdown's marks go: headings are underlined instead, and code of more than one word is quoted
-# so that it stands out from the sentence. The text is kept to ASCII.
+# so that it stands out from the sentence. README.md's one sign beyond ASCII, the ×, becomes an x:
+# ASCII shows alike in every Windows editor and console.
 while(readme MATCHES "\n#+ ([^\n]*)")
   set(marked "${CMAKE_MATCH_0}")
   set(heading "${CMAKE_MATCH_1}")
