@@ -264,7 +264,7 @@ TEST_F(PlatformScreenTest, RenderContextIsCurrentOnADoubleBufferedDeviceContextW
 
 TEST_F(PlatformTest, WindowManagerCloseArrivesAsClose) {
     openWindow();
-    x_.requestClose(xWindow_);
+    ASSERT_TRUE(x_.requestClose(xWindow_));
     const std::vector<Message> taken =
         takeUntil([this](const Message& m) { return m.id == MSG_CLOSE && m.window == window_; });
     ASSERT_FALSE(taken.empty());
