@@ -267,6 +267,16 @@ bool translateEvent(const SDL_Event& event, Message* message) {
     }
 }
 
+// True if the server refused a request made while the trap was set; the refusal is the error.
+bool refused(const x11::ErrorTrap& trap, SDL_Window* native) {
+    std::array<char, 256> text{};
+    if (!trap.failed(native, text.data(), text.size())) {
+        return false;
+    }
+    setError("%s", text.data());
+    return true;
+}
+
 bool post(const Message& message) {
     if (layer.postedCount == MAX_POSTED) {
         return false;
@@ -491,12 +501,7 @@ bool setPixelFormat(DeviceContextHandle deviceContext, int formatIndex,
         // Making an OpenGL window loads the driver, whose requests the server may refuse.
         const x11::ErrorTrap trap;
         const bool made = makeNative(deviceContext->window, request);
-        std::array<char, 256> refused{};
-        if (trap.failed(deviceContext->window->native, refused.data(), refused.size())) {
-            setError("%s", refused.data());
-            return false;
-        }
-        if (!made) {
+        if (refused(trap, deviceContext->window->native) || !made) {
             return false;
         }
     }
@@ -512,9 +517,7 @@ RenderContextHandle createRenderContext(DeviceContextHandle deviceContext) {
     }
     const x11::ErrorTrap trap;
     SDL_GLContext context = SDL_GL_CreateContext(deviceContext->window->native);
-    std::array<char, 256> refused{};
-    if (trap.failed(deviceContext->window->native, refused.data(), refused.size())) {
-        setError("%s", refused.data());
+    if (refused(trap, deviceContext->window->native)) {
         if (context) {
             SDL_GL_DeleteContext(context);
         }
@@ -532,7 +535,7 @@ bool makeRenderContextCurrent(DeviceContextHandle deviceContext,
         return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
     }
     if (!deviceContext || !deviceContext->window->native) {
-        setError("no device renderContext");
+        setError("no device context");
         return false;
     }
     const x11::ErrorTrap trap;
@@ -540,9 +543,7 @@ bool makeRenderContextCurrent(DeviceContextHandle deviceContext,
     if (current) {
         SDL_GL_SetSwapInterval(1); // pace frames by the display where the driver allows it
     }
-    std::array<char, 256> refused{};
-    if (trap.failed(deviceContext->window->native, refused.data(), refused.size())) {
-        setError("%s", refused.data());
+    if (refused(trap, deviceContext->window->native)) {
         return false;
     }
     if (!current) {
