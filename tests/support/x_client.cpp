@@ -17,14 +17,20 @@ constexpr useconds_t OPEN_RETRY_US = 20000;
 
 // The client's whole state: one connection per process.
 struct Client {
+    Display* display;
     const char* who;      // names the process in its messages
+    XErrorHandler before; // for the errors of the process's other connections
     bool failed;          // an X error came since the last sync
     int ignoringVanished; // IgnoreVanishedWindows alive
 };
-Client client{"x client", false, 0};
+Client client{};
 
-// Xlib calls this for every X error, from inside whatever call read it; it may make no request.
+// Xlib calls this for every X error of the process, on any connection, from inside whatever call
+// read it; it may make no request.
 int onError(Display* display, XErrorEvent* event) {
+    if (display != client.display) {
+        return client.before ? client.before(display, event) : 0;
+    }
     if (client.ignoringVanished > 0 && event->error_code == BadWindow) {
         return 0;
     }
@@ -69,7 +75,6 @@ unsigned channel(unsigned long pixel, unsigned long mask) {
 } // namespace
 
 Display* open(const char* who) {
-    client.who = who;
     Display* display = XOpenDisplay(nullptr);
     for (int attempt = 1; !display && attempt < OPEN_ATTEMPTS && std::getenv("DISPLAY");
          ++attempt) {
@@ -77,7 +82,9 @@ Display* open(const char* who) {
         display = XOpenDisplay(nullptr);
     }
     if (display) {
-        XSetErrorHandler(onError);
+        client.display = display;
+        client.who = who;
+        client.before = XSetErrorHandler(onError);
     }
     return display;
 }

@@ -11,9 +11,11 @@
 
 namespace xclient {
 
-// Opens the server DISPLAY names, trying again for a while where one is set: a server started
-// without -noreset turns connections away while it resets. X errors are then printed on standard
-// error after who and remembered (see sync) instead of ending the process. Null if none answered.
+// Opens the process's one connection to the server DISPLAY names, trying again for a while where
+// one is set: a server started without -noreset turns connections away while it resets. X errors
+// on it are then printed on standard error after who and remembered (see sync) instead of ending
+// the process; those of the process's other connections go to the handler before. Null if none
+// answered.
 Display* open(const char* who);
 
 // Waits until the server has answered every request so far; false if an X error came since the
