@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-int runFrameLoop(SurfaceHandle deviceContext, SceneRunner& scene) {
+int runFrameLoop(DeviceContextHandle deviceContext, SceneRunner& scene) {
     Message message{};
     bool quit = false;
     while (!quit) {

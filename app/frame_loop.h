@@ -9,4 +9,4 @@ constexpr unsigned FRAME_SLEEP_MS = 1;
 // Each pass takes one message and dispatches it, or, when none waits, clears, runs one frame of
 // the scene, swaps the buffers of deviceContext and sleeps FRAME_SLEEP_MS. Ends on the quit
 // message and returns its code.
-int runFrameLoop(SurfaceHandle deviceContext, SceneRunner& scene);
+int runFrameLoop(DeviceContextHandle deviceContext, SceneRunner& scene);

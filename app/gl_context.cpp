@@ -1,8 +1,8 @@
 #include "app/gl_context.h"
 
-bool createGLContext(WindowHandle window, SurfaceHandle* deviceContext,
-                     GLContextHandle* renderContext) {
-    *deviceContext = getDrawingSurface(window);
+bool createGLContext(WindowHandle window, DeviceContextHandle* deviceContext,
+                     RenderContextHandle* renderContext) {
+    *deviceContext = getDeviceContext(window);
     if (!*deviceContext) {
         return false;
     }
@@ -15,20 +15,20 @@ bool createGLContext(WindowHandle window, SurfaceHandle* deviceContext,
     if (format == 0 || !setPixelFormat(*deviceContext, format, &request)) {
         return false;
     }
-    *renderContext = createGLRenderContext(*deviceContext);
+    *renderContext = createRenderContext(*deviceContext);
     if (!*renderContext) {
         return false;
     }
-    return makeGLContextCurrent(*deviceContext, *renderContext);
+    return makeRenderContextCurrent(*deviceContext, *renderContext);
 }
 
-void destroyGLContext(WindowHandle window, SurfaceHandle deviceContext,
-                      GLContextHandle renderContext) {
-    makeGLContextCurrent(nullptr, nullptr);
+void destroyGLContext(WindowHandle window, DeviceContextHandle deviceContext,
+                      RenderContextHandle renderContext) {
+    makeRenderContextCurrent(nullptr, nullptr);
     if (renderContext) {
-        deleteGLRenderContext(renderContext);
+        deleteRenderContext(renderContext);
     }
     if (deviceContext) {
-        releaseDrawingSurface(window, deviceContext);
+        releaseDeviceContext(window, deviceContext);
     }
 }

@@ -22,7 +22,7 @@ int main() {
         return failStartup("cannot start");
     }
     WindowClass windowClass{};
-    windowClass.style = CLASS_OWN_SURFACE;
+    windowClass.style = CLASS_OWN_DEVICE_CONTEXT;
     windowClass.proc = windowProc;
     windowClass.icon = loadStockIcon(ICON_APPLICATION);
     windowClass.cursor = loadStockCursor(CURSOR_ARROW);
@@ -35,8 +35,8 @@ int main() {
     if (!window) {
         return failStartup("cannot create the window");
     }
-    SurfaceHandle deviceContext = nullptr;
-    GLContextHandle renderContext = nullptr;
+    DeviceContextHandle deviceContext = nullptr;
+    RenderContextHandle renderContext = nullptr;
     if (!createGLContext(window, &deviceContext, &renderContext)) {
         const int code = failStartup("cannot create the OpenGL context");
         destroyGLContext(window, deviceContext, renderContext);

@@ -24,5 +24,5 @@ SceneRunner::~SceneRunner() {
 }
 
 void SceneRunner::runFrame() {
-    ::runFrame();
+    ::runFrame(); // the physics frame of the same name, not this member again
 }

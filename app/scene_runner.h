@@ -12,6 +12,7 @@ class SceneRunner {
     SceneRunner(const SceneRunner&) = delete;
     SceneRunner& operator=(const SceneRunner&) = delete;
 
-    // One frame: a fixed step of the world, then every box drawn.
+    // One frame: a fixed step of the world, then every box drawn. It is the free runFrame of
+    // physics/frame.h under the same name, as the frame loop calls it on the scene.
     void runFrame();
 };

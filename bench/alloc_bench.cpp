@@ -52,7 +52,7 @@ void countedSteps(BenchWindow& window, std::array<allocs::Tally, STEP_COUNT>& ta
     allocs::start(tallies[DRAW]);
     drawSceneObjects();
     allocs::start(tallies[SWAP]);
-    swapBuffers(window.surface());
+    swapBuffers(window.deviceContext());
     allocs::start(tallies[SLEEP]);
     sleepMilliseconds(FRAME_SLEEP_MS);
     allocs::stop();
@@ -63,7 +63,7 @@ void productFrame(BenchWindow& window) {
     poll();
     clearFrame();
     runFrame();
-    swapBuffers(window.surface());
+    swapBuffers(window.deviceContext());
     sleepMilliseconds(FRAME_SLEEP_MS);
 }
 

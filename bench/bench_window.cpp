@@ -12,13 +12,13 @@
 
 BenchWindow::BenchWindow() {
     WindowClass windowClass{};
-    windowClass.style = CLASS_OWN_SURFACE;
+    windowClass.style = CLASS_OWN_DEVICE_CONTEXT;
     windowClass.proc = windowProc;
     windowClass.name = "Kesmor";
     registerWindowClass(windowClass);
     window_ = createWindow("Kesmor", "Pelmora", WINDOW_STYLE, WINDOW_LEFT, WINDOW_TOP, WINDOW_WIDTH,
                            WINDOW_HEIGHT);
-    if (!window_ || !createGLContext(window_, &surface_, &context_)) {
+    if (!window_ || !createGLContext(window_, &deviceContext_, &renderContext_)) {
         std::fprintf(stderr, "no window or OpenGL context: %s\n", lastPlatformError());
         std::exit(2);
     }
@@ -26,7 +26,7 @@ BenchWindow::BenchWindow() {
 }
 
 BenchWindow::~BenchWindow() {
-    destroyGLContext(window_, surface_, context_);
+    destroyGLContext(window_, deviceContext_, renderContext_);
     destroyWindow(window_);
 }
 

@@ -12,15 +12,15 @@ class BenchWindow {
     BenchWindow(const BenchWindow&) = delete;
     BenchWindow& operator=(const BenchWindow&) = delete;
 
-    SurfaceHandle surface() const { return surface_; }
+    DeviceContextHandle deviceContext() const { return deviceContext_; }
 
     // Takes and dispatches whatever messages are waiting, as the frame loop would.
     void pumpMessages();
 
   private:
     WindowHandle window_ = nullptr;
-    SurfaceHandle surface_ = nullptr;
-    GLContextHandle context_ = nullptr;
+    DeviceContextHandle deviceContext_ = nullptr;
+    RenderContextHandle renderContext_ = nullptr;
 };
 
 // renderGeom for every geometry slot of every object in the table, as a frame draws them.

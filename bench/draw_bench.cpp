@@ -62,7 +62,7 @@ void boxesFrame(benchmark::State& state, unsigned long seed, Phase phase) {
         drawSceneObjects();
         glFinish();
         const Clock::time_point swapStart = Clock::now();
-        swapBuffers(window->surface());
+        swapBuffers(window->deviceContext());
         const Clock::time_point swapEnd = Clock::now();
         emptySeconds += std::chrono::duration<double>(boxesStart - emptyStart).count();
         swapSeconds += std::chrono::duration<double>(swapEnd - swapStart).count();

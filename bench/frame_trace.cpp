@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
         drawSceneObjects();
         glFinish();
         at[SWAP] = Clock::now();
-        swapBuffers(window.surface());
+        swapBuffers(window.deviceContext());
         at[SLEEP] = Clock::now();
         sleepMilliseconds(FRAME_SLEEP_MS);
         at[PART_COUNT] = Clock::now();

@@ -1,21 +1,23 @@
-// A small window, message and OpenGL-surface layer in the manner of a desktop window system:
-// classes with window procedures, one message queue for the thread that makes the windows, a
-// private drawing surface per window. Our own types only. Two backends: platform_win32.cpp on Win32
-// and WGL, where each call is the system's call of the same purpose, and platform_sdl.cpp on SDL2,
-// which keeps the same semantics elsewhere.
+// A small window, message and OpenGL layer in the manner of a desktop window system: classes
+// with window procedures, one message queue for the thread that makes the windows, a private
+// device context per window, and OpenGL rendering contexts that draw to it. Our own types only. Two
+// backends: platform_win32.cpp on Win32 and WGL, where each call is the system's call of the same
+// purpose, and platform_sdl.cpp on SDL2, which keeps the same semantics elsewhere.
 #pragma once
 
 #include <cstdint>
 
 struct PlatformWindow;
-struct PlatformSurface;
-struct PlatformGLContext;
+struct PlatformDeviceContext;
+struct PlatformRenderContext;
 struct PlatformIcon;
 struct PlatformCursor;
 struct PlatformBrush;
 using WindowHandle = PlatformWindow*;
-using SurfaceHandle = PlatformSurface*; // a window's own drawing surface
-using GLContextHandle = PlatformGLContext*;
+// A window's device context: its drawing surface, which has the pixel format and whose buffers
+// are swapped.
+using DeviceContextHandle = PlatformDeviceContext*;
+using RenderContextHandle = PlatformRenderContext*; // an OpenGL rendering context
 using IconHandle = PlatformIcon*;
 using CursorHandle = PlatformCursor*;
 using BrushHandle = PlatformBrush*;
@@ -77,7 +79,7 @@ enum WindowStyle : std::uint32_t {
 
 // Window class style bits.
 enum ClassStyle : std::uint32_t {
-    CLASS_OWN_SURFACE = 0x0020u, // each window keeps one private surface for its life
+    CLASS_OWN_DEVICE_CONTEXT = 0x0020u, // each window keeps one private device context for its life
 };
 
 // The stock objects a class may show its windows with.
@@ -94,7 +96,7 @@ struct WindowClass {
     BrushHandle background; // for the client area before anything is drawn; null: none
 };
 
-// The drawing-surface format to ask for.
+// The pixel format to ask for a device context.
 enum PixelFormatFlags : std::uint32_t {
     PF_DRAW_TO_WINDOW = 0x04u,
     PF_SUPPORT_OPENGL = 0x20u,
@@ -129,8 +131,8 @@ bool registerWindowClass(const WindowClass& windowClass);
 // Makes a window of a registered class with its outer top-left corner at (x, y) and outer size
 // width x height (frame included, where the window system has one). MSG_CREATE reaches the class's
 // procedure during the call, and with STYLE_VISIBLE the window is shown: on Win32 in this call,
-// on SDL once its surface has a format (setPixelFormat) or at the next poll. Null on failure,
-// with lastPlatformError() saying why.
+// on SDL once its device context has a format (setPixelFormat) or at the next poll. Null on
+// failure, with lastPlatformError() saying why.
 WindowHandle createWindow(const char* className, const char* title, std::uint32_t style, int x,
                           int y, int width, int height);
 
@@ -161,32 +163,34 @@ MessageResult defaultWindowProc(WindowHandle window, std::uint32_t message, Mess
 // Asks for MSG_QUIT with exitCode, to be taken when nothing else is waiting.
 void postQuitMessage(int exitCode);
 
-// The window's private drawing surface.
-SurfaceHandle getDrawingSurface(WindowHandle window);
+// The window's private device context.
+DeviceContextHandle getDeviceContext(WindowHandle window);
 
 // The index of the format closest to the request; 0 if there is none.
-int choosePixelFormat(SurfaceHandle surface, const PixelFormatRequest* request);
+int choosePixelFormat(DeviceContextHandle deviceContext, const PixelFormatRequest* request);
 
-// Gives the surface its format, once. SDL on X fixes the format when the native window is made,
-// so that backend makes it here, visible, in the place createWindow asked for; on Win32 the window
-// exists already.
-bool setPixelFormat(SurfaceHandle surface, int formatIndex, const PixelFormatRequest* request);
+// Gives the device context its format, once. SDL on X fixes the format when the native window is
+// made, so that backend makes it here, visible, in the place createWindow asked for; on Win32 the
+// window exists already.
+bool setPixelFormat(DeviceContextHandle deviceContext, int formatIndex,
+                    const PixelFormatRequest* request);
 
-// A new OpenGL context for the surface's format; null on failure.
-GLContextHandle createGLRenderContext(SurfaceHandle surface);
+// A new OpenGL rendering context for the device context's format; null on failure.
+RenderContextHandle createRenderContext(DeviceContextHandle deviceContext);
 
-// Makes the context current on this thread, drawing to the surface; null and null release the
-// current context. SDL also asks for a swap interval of 1 where the driver allows it; on Win32 the
-// driver's own setting stands.
-bool makeGLContextCurrent(SurfaceHandle surface, GLContextHandle context);
+// Makes the rendering context current on this thread, drawing to the device context; null and
+// null release the current one. SDL also asks for a swap interval of 1 where the driver allows
+// it; on Win32 the driver's own setting stands.
+bool makeRenderContextCurrent(DeviceContextHandle deviceContext, RenderContextHandle renderContext);
 
-void deleteGLRenderContext(GLContextHandle context);
+// Deletes the rendering context and all OpenGL state in it.
+void deleteRenderContext(RenderContextHandle renderContext);
 
-// Gives the window's surface back (on SDL it goes with the window, and this does nothing).
-void releaseDrawingSurface(WindowHandle window, SurfaceHandle surface);
+// Gives the window's device context back (on SDL it goes with the window, and this does nothing).
+void releaseDeviceContext(WindowHandle window, DeviceContextHandle deviceContext);
 
-// Shows the frame just drawn on the surface.
-void swapBuffers(SurfaceHandle surface);
+// Shows the frame just drawn to the device context.
+void swapBuffers(DeviceContextHandle deviceContext);
 
 // Gives up the processor for about that many milliseconds.
 void sleepMilliseconds(unsigned milliseconds);

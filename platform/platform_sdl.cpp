@@ -12,7 +12,8 @@
 
 #include "platform/platform_sdl_x11.h"
 
-struct PlatformSurface {
+// SDL draws OpenGL to the window itself: a device context stands for its window.
+struct PlatformDeviceContext {
     PlatformWindow* window;
     bool hasFormat;
 };
@@ -22,9 +23,9 @@ struct PlatformWindow {
     std::array<char, 256> title;
     std::uint32_t style;
     int x, y, width, height; // outer geometry asked for
-    SDL_Window* native;      // made when the surface gets its format, or at the first poll
+    SDL_Window* native;      // made when the device context gets its format, or at the first poll
     bool lost;               // destroyed by someone else; the handle stays until destroyWindow
-    PlatformSurface surface;
+    PlatformDeviceContext deviceContext;
 };
 
 namespace {
@@ -38,24 +39,26 @@ struct ClassEntry {
     std::array<char, 64> name;
 };
 
-std::array<ClassEntry, MAX_CLASSES> classes{};
-int classCount = 0;
-std::array<PlatformWindow*, MAX_WINDOWS> windows{};
-
-// Messages posted by this layer (MSG_CHAR), taken before the window system's events.
-std::array<Message, MAX_POSTED> posted{};
-int postedHead = 0;
-int postedCount = 0;
-
-bool quitPending = false;
-int quitCode = 0;
-
-std::array<char, 512> errorText{};
+// The layer's whole state.
+struct Layer {
+    std::array<ClassEntry, MAX_CLASSES> classes;
+    int classCount;
+    std::array<PlatformWindow*, MAX_WINDOWS> windows; // null: a free slot
+    // Messages posted by this layer (MSG_CHAR), taken before the window system's events: a ring
+    // of postedCount messages from postedHead on.
+    std::array<Message, MAX_POSTED> posted;
+    int postedHead;
+    int postedCount;
+    bool quitPending; // postQuitMessage was called, and MSG_QUIT not taken yet
+    int quitCode;
+    std::array<char, 512> errorText; // why the latest failed call failed
+};
+Layer layer{};
 
 void setError(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(errorText.data(), errorText.size(), format, args);
+    std::vsnprintf(layer.errorText.data(), layer.errorText.size(), format, args);
     va_end(args);
 }
 
@@ -113,7 +116,7 @@ bool startVideo() {
 }
 
 void stopVideoIfUnused() {
-    for (PlatformWindow* window : windows) {
+    for (PlatformWindow* window : layer.windows) {
         if (window) {
             return;
         }
@@ -123,9 +126,9 @@ void stopVideoIfUnused() {
 }
 
 const ClassEntry* findClass(const char* name) {
-    for (int i = 0; i < classCount; ++i) {
-        if (std::strcmp(classes[i].name.data(), name) == 0) {
-            return &classes[i];
+    for (int i = 0; i < layer.classCount; ++i) {
+        if (std::strcmp(layer.classes[i].name.data(), name) == 0) {
+            return &layer.classes[i];
         }
     }
     return nullptr;
@@ -140,7 +143,7 @@ x11::WindowPlan planOf(const PlatformWindow* window) {
                            (window->style & STYLE_RESIZABLE) != 0};
 }
 
-// Makes the native window, hidden, with an OpenGL surface of that format if one is given.
+// Makes the native window, hidden, able to take OpenGL in that format if one is given.
 bool makeNative(PlatformWindow* window, const PixelFormatRequest* format) {
     const x11::WindowPlan plan = planOf(window);
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -158,10 +161,10 @@ bool makeNative(PlatformWindow* window, const PixelFormatRequest* format) {
     const unsigned long visual =
         window->native && format
             ? x11::betterVisual(window->native,
-                                x11::SurfaceRequest{format->colorBits, format->alphaBits,
-                                                    format->depthBits, format->stencilBits,
-                                                    format->accumBits,
-                                                    (format->flags & PF_DOUBLEBUFFER) != 0})
+                                x11::FormatRequest{format->colorBits, format->alphaBits,
+                                                   format->depthBits, format->stencilBits,
+                                                   format->accumBits,
+                                                   (format->flags & PF_DOUBLEBUFFER) != 0})
             : 0;
     if (visual != 0) {
         // Made again, never shown, with the visual SDL is told to take.
@@ -189,7 +192,7 @@ void show(PlatformWindow* window) {
 }
 
 PlatformWindow* windowOf(Uint32 windowId) {
-    for (PlatformWindow* window : windows) {
+    for (PlatformWindow* window : layer.windows) {
         if (window && window->native && SDL_GetWindowID(window->native) == windowId) {
             return window;
         }
@@ -264,12 +267,22 @@ bool translateEvent(const SDL_Event& event, Message* message) {
     }
 }
 
-bool post(const Message& message) {
-    if (postedCount == MAX_POSTED) {
+// True if the server refused a request made while the trap was set; the refusal is the error.
+bool refused(const x11::ErrorTrap& trap, SDL_Window* native) {
+    std::array<char, 256> text{};
+    if (!trap.failed(native, text.data(), text.size())) {
         return false;
     }
-    posted[(postedHead + postedCount) % MAX_POSTED] = message;
-    ++postedCount;
+    setError("%s", text.data());
+    return true;
+}
+
+bool post(const Message& message) {
+    if (layer.postedCount == MAX_POSTED) {
+        return false;
+    }
+    layer.posted[(layer.postedHead + layer.postedCount) % MAX_POSTED] = message;
+    ++layer.postedCount;
     return true;
 }
 
@@ -312,11 +325,12 @@ bool registerWindowClass(const WindowClass& windowClass) {
         setError("the window class is incomplete or already registered");
         return false;
     }
-    if (classCount == MAX_CLASSES || std::strlen(windowClass.name) >= sizeof(ClassEntry::name)) {
+    if (layer.classCount == MAX_CLASSES ||
+        std::strlen(windowClass.name) >= sizeof(ClassEntry::name)) {
         setError("no room for the window class");
         return false;
     }
-    ClassEntry& entry = classes[classCount++];
+    ClassEntry& entry = layer.classes[layer.classCount++];
     std::snprintf(entry.name.data(), entry.name.size(), "%s", windowClass.name);
     entry.windowClass = windowClass;
     entry.windowClass.name = entry.name.data();
@@ -331,7 +345,7 @@ WindowHandle createWindow(const char* className, const char* title, std::uint32_
         return nullptr;
     }
     int slot = 0;
-    while (slot < MAX_WINDOWS && windows[slot]) {
+    while (slot < MAX_WINDOWS && layer.windows[slot]) {
         ++slot;
     }
     if (slot == MAX_WINDOWS) {
@@ -349,8 +363,8 @@ WindowHandle createWindow(const char* className, const char* title, std::uint32_
     window->y = y;
     window->width = width;
     window->height = height;
-    window->surface.window = window;
-    windows[slot] = window;
+    window->deviceContext.window = window;
+    layer.windows[slot] = window;
     window->windowClass->proc(window, MSG_CREATE, 0, 0);
     return window;
 }
@@ -363,14 +377,14 @@ void destroyWindow(WindowHandle window) {
     if (window->native) {
         x11::destroyWindow(window->native);
     }
-    for (PlatformWindow*& slot : windows) {
+    for (PlatformWindow*& slot : layer.windows) {
         if (slot == window) {
             slot = nullptr;
         }
     }
     // Drop what is still posted to it, so that no message outlives its window.
-    for (int i = 0; i < postedCount; ++i) {
-        Message& message = posted[(postedHead + i) % MAX_POSTED];
+    for (int i = 0; i < layer.postedCount; ++i) {
+        Message& message = layer.posted[(layer.postedHead + i) % MAX_POSTED];
         if (message.window == window) {
             message.id = MSG_NONE;
         }
@@ -380,24 +394,24 @@ void destroyWindow(WindowHandle window) {
 }
 
 bool peekMessage(Message* message) {
-    while (postedCount > 0) {
-        *message = posted[postedHead];
-        postedHead = (postedHead + 1) % MAX_POSTED;
-        --postedCount;
+    while (layer.postedCount > 0) {
+        *message = layer.posted[layer.postedHead];
+        layer.postedHead = (layer.postedHead + 1) % MAX_POSTED;
+        --layer.postedCount;
         if (message->id != MSG_NONE) {
             return true;
         }
     }
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        for (PlatformWindow* window : windows) {
+        for (PlatformWindow* window : layer.windows) {
             if (window && !window->native && makeNative(window, nullptr)) {
-                show(window); // a window whose surface never got a format
+                show(window); // a window whose device context never got a format
             }
             if (window && window->native && !window->lost && x11::windowLost(window->native)) {
                 // Nothing is left to draw in or to take input from: the run ends, as a failure.
                 window->lost = true;
                 setError("the window was destroyed by another X client");
-                if (!quitPending) {
+                if (!layer.quitPending) {
                     postQuitMessage(1);
                 }
             }
@@ -409,9 +423,9 @@ bool peekMessage(Message* message) {
             }
         }
     }
-    if (quitPending) {
-        quitPending = false;
-        *message = Message{nullptr, MSG_QUIT, static_cast<MessageParam>(quitCode), 0};
+    if (layer.quitPending) {
+        layer.quitPending = false;
+        *message = Message{nullptr, MSG_QUIT, static_cast<MessageParam>(layer.quitCode), 0};
         return true;
     }
     return false;
@@ -441,32 +455,33 @@ MessageResult defaultWindowProc(WindowHandle window, std::uint32_t message, Mess
 }
 
 void postQuitMessage(int exitCode) {
-    quitPending = true;
-    quitCode = exitCode;
+    layer.quitPending = true;
+    layer.quitCode = exitCode;
 }
 
-SurfaceHandle getDrawingSurface(WindowHandle window) {
-    return window ? &window->surface : nullptr;
+DeviceContextHandle getDeviceContext(WindowHandle window) {
+    return window ? &window->deviceContext : nullptr;
 }
 
-int choosePixelFormat(SurfaceHandle surface, const PixelFormatRequest* request) {
+int choosePixelFormat(DeviceContextHandle deviceContext, const PixelFormatRequest* request) {
     constexpr std::uint32_t needed = PF_DRAW_TO_WINDOW | PF_SUPPORT_OPENGL;
-    if (!surface || !request || (request->flags & needed) != needed ||
+    if (!deviceContext || !request || (request->flags & needed) != needed ||
         request->pixelType != PF_TYPE_RGBA) {
-        setError("only RGBA window surfaces for OpenGL are offered");
+        setError("only RGBA pixel formats for OpenGL in a window are offered");
         return 0;
     }
     // One family of formats; the window system picks the closest member when the window is made.
     return 1;
 }
 
-bool setPixelFormat(SurfaceHandle surface, int formatIndex, const PixelFormatRequest* request) {
-    if (!surface || !request || formatIndex != 1) {
+bool setPixelFormat(DeviceContextHandle deviceContext, int formatIndex,
+                    const PixelFormatRequest* request) {
+    if (!deviceContext || !request || formatIndex != 1) {
         setError("no such pixel format");
         return false;
     }
-    if (surface->hasFormat || surface->window->native) {
-        setError("the surface already has its pixel format");
+    if (deviceContext->hasFormat || deviceContext->window->native) {
+        setError("the device context already has its pixel format");
         return false;
     }
     const int channelBits = request->colorBits / 3;
@@ -485,31 +500,24 @@ bool setPixelFormat(SurfaceHandle surface, int formatIndex, const PixelFormatReq
     {
         // Making an OpenGL window loads the driver, whose requests the server may refuse.
         const x11::ErrorTrap trap;
-        const bool made = makeNative(surface->window, request);
-        std::array<char, 256> refused{};
-        if (trap.failed(surface->window->native, refused.data(), refused.size())) {
-            setError("%s", refused.data());
-            return false;
-        }
-        if (!made) {
+        const bool made = makeNative(deviceContext->window, request);
+        if (refused(trap, deviceContext->window->native) || !made) {
             return false;
         }
     }
-    show(surface->window);
-    surface->hasFormat = true;
+    show(deviceContext->window);
+    deviceContext->hasFormat = true;
     return true;
 }
 
-GLContextHandle createGLRenderContext(SurfaceHandle surface) {
-    if (!surface || !surface->hasFormat) {
-        setError("the surface has no OpenGL pixel format");
+RenderContextHandle createRenderContext(DeviceContextHandle deviceContext) {
+    if (!deviceContext || !deviceContext->hasFormat) {
+        setError("the device context has no OpenGL pixel format");
         return nullptr;
     }
     const x11::ErrorTrap trap;
-    SDL_GLContext context = SDL_GL_CreateContext(surface->window->native);
-    std::array<char, 256> refused{};
-    if (trap.failed(surface->window->native, refused.data(), refused.size())) {
-        setError("%s", refused.data());
+    SDL_GLContext context = SDL_GL_CreateContext(deviceContext->window->native);
+    if (refused(trap, deviceContext->window->native)) {
         if (context) {
             SDL_GL_DeleteContext(context);
         }
@@ -518,25 +526,24 @@ GLContextHandle createGLRenderContext(SurfaceHandle surface) {
     if (!context) {
         setError("%s", SDL_GetError());
     }
-    return static_cast<GLContextHandle>(context);
+    return static_cast<RenderContextHandle>(context);
 }
 
-bool makeGLContextCurrent(SurfaceHandle surface, GLContextHandle context) {
-    if (!context) {
+bool makeRenderContextCurrent(DeviceContextHandle deviceContext,
+                              RenderContextHandle renderContext) {
+    if (!renderContext) {
         return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
     }
-    if (!surface || !surface->window->native) {
-        setError("no surface");
+    if (!deviceContext || !deviceContext->window->native) {
+        setError("no device context");
         return false;
     }
     const x11::ErrorTrap trap;
-    const bool current = SDL_GL_MakeCurrent(surface->window->native, context) == 0;
+    const bool current = SDL_GL_MakeCurrent(deviceContext->window->native, renderContext) == 0;
     if (current) {
         SDL_GL_SetSwapInterval(1); // pace frames by the display where the driver allows it
     }
-    std::array<char, 256> refused{};
-    if (trap.failed(surface->window->native, refused.data(), refused.size())) {
-        setError("%s", refused.data());
+    if (refused(trap, deviceContext->window->native)) {
         return false;
     }
     if (!current) {
@@ -545,19 +552,19 @@ bool makeGLContextCurrent(SurfaceHandle surface, GLContextHandle context) {
     return current;
 }
 
-void deleteGLRenderContext(GLContextHandle context) {
-    if (context) {
-        SDL_GL_DeleteContext(context);
+void deleteRenderContext(RenderContextHandle renderContext) {
+    if (renderContext) {
+        SDL_GL_DeleteContext(renderContext);
     }
 }
 
-void releaseDrawingSurface(WindowHandle /*window*/, SurfaceHandle /*surface*/) {
-    // The surface is the window's own and goes with it.
+void releaseDeviceContext(WindowHandle /*window*/, DeviceContextHandle /*deviceContext*/) {
+    // The device context is the window's own and goes with it.
 }
 
-void swapBuffers(SurfaceHandle surface) {
-    if (surface && surface->window->native && !surface->window->lost) {
-        SDL_GL_SwapWindow(surface->window->native);
+void swapBuffers(DeviceContextHandle deviceContext) {
+    if (deviceContext && deviceContext->window->native && !deviceContext->window->lost) {
+        SDL_GL_SwapWindow(deviceContext->window->native);
     }
 }
 
@@ -566,5 +573,5 @@ void sleepMilliseconds(unsigned milliseconds) {
 }
 
 const char* lastPlatformError() {
-    return errorText.data();
+    return layer.errorText.data();
 }

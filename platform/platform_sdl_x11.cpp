@@ -308,7 +308,7 @@ bool visualHasAlpha(const XVisualInfo& visual) {
 
 // The best visual GLX ranks for the request with at least channelBits per colour, and with no
 // alpha unless asked for; 0 if there is none.
-VisualID pickVisual(Display* display, const x11::SurfaceRequest& request, int channelBits) {
+VisualID pickVisual(Display* display, const x11::FormatRequest& request, int channelBits) {
     const int accumChannelBits = request.accumBits / 4;
     const std::array<int, 33> attributes = {GLX_X_RENDERABLE,
                                             True,
@@ -391,7 +391,7 @@ void stop() {
     desktop = Desktop{};
 }
 
-unsigned long betterVisual(SDL_Window* window, const SurfaceRequest& request) {
+unsigned long betterVisual(SDL_Window* window, const FormatRequest& request) {
     // SDL's connection, whose GLX SDL has already set up; ours never loads the driver.
     const Native native = nativeOf(window);
     Display* display = native.display;

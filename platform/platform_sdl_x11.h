@@ -1,5 +1,5 @@
 // The SDL backend's own work with the X window system, where SDL runs on X11: the window
-// manager's frame and what the window's style means to it, the visual of an OpenGL surface, and
+// manager's frame and what the window's style means to it, the visual of an OpenGL window, and
 // the X errors that faults from outside bring. A connection of its own to the X server watches
 // the windows without taking SDL's events. Where SDL runs on another video driver, or before
 // start, every call does nothing.
@@ -17,8 +17,8 @@ void start();
 // Gives X errors back to SDL and closes the connection; call before SDL's video stops.
 void stop();
 
-// The surface format asked for, in bits.
-struct SurfaceRequest {
+// The pixel format asked for, in bits.
+struct FormatRequest {
     int colorBits; // red, green and blue together
     int alphaBits;
     int depthBits;
@@ -30,7 +30,7 @@ struct SurfaceRequest {
 // For an OpenGL window SDL has just made: if its visual has alpha bits though none were asked
 // for, the id of the closest visual GLX offers without them, for SDL to make the window again
 // with; 0 where the window's visual will do, or GLX offers no better.
-unsigned long betterVisual(SDL_Window* window, const SurfaceRequest& request);
+unsigned long betterVisual(SDL_Window* window, const FormatRequest& request);
 
 // While one lives, X errors are kept instead of ending the process.
 class ErrorTrap {

@@ -24,11 +24,11 @@ HWND nativeWindow(WindowHandle window) {
 WindowHandle ourWindow(HWND window) {
     return reinterpret_cast<WindowHandle>(window);
 }
-HDC nativeSurface(SurfaceHandle surface) {
-    return reinterpret_cast<HDC>(surface);
+HDC nativeDeviceContext(DeviceContextHandle deviceContext) {
+    return reinterpret_cast<HDC>(deviceContext);
 }
-HGLRC nativeContext(GLContextHandle context) {
-    return reinterpret_cast<HGLRC>(context);
+HGLRC nativeRenderContext(RenderContextHandle renderContext) {
+    return reinterpret_cast<HGLRC>(renderContext);
 }
 
 constexpr std::array<std::pair<std::uint32_t, DWORD>, 6> STYLE_BITS = {{
@@ -62,18 +62,35 @@ struct ClassEntry {
     ATOM atom;
     WindowProc proc;
 };
-std::array<ClassEntry, MAX_CLASSES> classes{};
-int classCount = 0;
 
-std::array<char, 512> errorText{};
+// A message a procedure of ours is handling: while the system's message is with the procedure,
+// defaultWindowProc gives it, exactly as the system sent it, to DefWindowProcA. Calls nest when
+// handling one message sends another (a close command sends WM_CLOSE from inside DefWindowProcA).
+struct InFlight {
+    MSG native;
+    Message ours;
+    const InFlight* outer;
+};
+
+// The layer's whole state.
+struct Layer {
+    std::array<ClassEntry, MAX_CLASSES> classes;
+    int classCount;
+    const InFlight* inFlight; // the innermost message with a procedure of ours; null: none
+    // The message record of the latest peek, for translating and dispatching it as it came.
+    MSG lastPeeked;
+    Message lastPeekedOurs;
+    std::array<char, 512> errorText; // why the latest failed call failed
+};
+Layer layer{};
 
 // "CALL failed: the system's reason (error N)", from the calling thread's last error.
 void setError(const char* call) {
+    std::array<char, 512>& text = layer.errorText;
     const DWORD code = GetLastError();
     if (code == ERROR_SUCCESS) {
         // Wine fails without one where it has no display or no OpenGL on it.
-        std::snprintf(errorText.data(), errorText.size(),
-                      "%s failed, and the system gave no reason", call);
+        std::snprintf(text.data(), text.size(), "%s failed, and the system gave no reason", call);
         return;
     }
     std::array<char, 256> reason{};
@@ -87,15 +104,15 @@ void setError(const char* call) {
     }
     reason[end] = '\0';
     if (end == 0) {
-        std::snprintf(errorText.data(), errorText.size(), "%s failed (error %lu)", call, code);
+        std::snprintf(text.data(), text.size(), "%s failed (error %lu)", call, code);
     } else {
-        std::snprintf(errorText.data(), errorText.size(), "%s failed: %s (error %lu)", call,
-                      reason.data(), code);
+        std::snprintf(text.data(), text.size(), "%s failed: %s (error %lu)", call, reason.data(),
+                      code);
     }
 }
 
 void setErrorText(const char* text) {
-    std::snprintf(errorText.data(), errorText.size(), "%s", text);
+    std::snprintf(layer.errorText.data(), layer.errorText.size(), "%s", text);
 }
 
 // Key codes. Letters and digits are their own virtual keys (letters in upper case); the other
@@ -317,26 +334,11 @@ bool sameMessage(const Message& a, const Message& b) {
     return a.window == b.window && a.id == b.id && a.wParam == b.wParam && a.lParam == b.lParam;
 }
 
-// The message a procedure of ours is handling, innermost first: while the system's message is
-// with the procedure, defaultWindowProc gives it, exactly as the system sent it, to
-// DefWindowProcA. Calls nest when handling one message sends another (a close command sends
-// WM_CLOSE from inside DefWindowProcA).
-struct InFlight {
-    MSG native;
-    Message ours;
-    const InFlight* outer;
-};
-const InFlight* inFlight = nullptr;
-
-// The message record of the latest peek, for translating and dispatching it as it came.
-MSG lastPeeked{};
-Message lastPeekedOurs{};
-
 WindowProc procOf(HWND window) {
     const auto atom = static_cast<ATOM>(GetClassWord(window, GCW_ATOM));
-    for (int i = 0; i < classCount; ++i) {
-        if (classes[i].atom == atom) {
-            return classes[i].proc;
+    for (int i = 0; i < layer.classCount; ++i) {
+        if (layer.classes[i].atom == atom) {
+            return layer.classes[i].proc;
         }
     }
     return nullptr;
@@ -352,11 +354,11 @@ LRESULT CALLBACK classProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     native.message = message;
     native.wParam = wParam;
     native.lParam = lParam;
-    const InFlight frame{native, fromNative(native), inFlight};
-    inFlight = &frame;
+    const InFlight frame{native, fromNative(native), layer.inFlight};
+    layer.inFlight = &frame;
     const MessageResult result =
         proc(frame.ours.window, frame.ours.id, frame.ours.wParam, frame.ours.lParam);
-    inFlight = frame.outer;
+    layer.inFlight = frame.outer;
     return result;
 }
 
@@ -413,12 +415,12 @@ bool registerWindowClass(const WindowClass& windowClass) {
         setErrorText("the window class is incomplete");
         return false;
     }
-    if (classCount == MAX_CLASSES) {
+    if (layer.classCount == MAX_CLASSES) {
         setErrorText("no room for the window class");
         return false;
     }
     WNDCLASSA record{};
-    record.style = windowClass.style & CLASS_OWN_SURFACE ? CS_OWNDC : 0;
+    record.style = windowClass.style & CLASS_OWN_DEVICE_CONTEXT ? CS_OWNDC : 0;
     record.lpfnWndProc = classProc;
     record.cbClsExtra = 0;
     record.cbWndExtra = 0;
@@ -433,7 +435,7 @@ bool registerWindowClass(const WindowClass& windowClass) {
         setError("RegisterClassA");
         return false;
     }
-    classes[classCount++] = ClassEntry{atom, windowClass.proc};
+    layer.classes[layer.classCount++] = ClassEntry{atom, windowClass.proc};
     return true;
 }
 
@@ -459,16 +461,16 @@ bool peekMessage(Message* message) {
     if (!PeekMessageA(&native, nullptr, 0, 0, PM_REMOVE)) {
         return false;
     }
-    lastPeeked = native;
-    lastPeekedOurs = fromNative(native);
-    *message = lastPeekedOurs;
+    layer.lastPeeked = native;
+    layer.lastPeekedOurs = fromNative(native);
+    *message = layer.lastPeekedOurs;
     return true;
 }
 
 void translateMessage(const Message* message) {
     MSG native{};
-    if (sameMessage(*message, lastPeekedOurs)) {
-        TranslateMessage(&lastPeeked);
+    if (sameMessage(*message, layer.lastPeekedOurs)) {
+        TranslateMessage(&layer.lastPeeked);
     } else if (toNative(*message, &native)) {
         TranslateMessage(&native);
     }
@@ -476,8 +478,8 @@ void translateMessage(const Message* message) {
 
 MessageResult dispatchMessage(const Message* message) {
     MSG native{};
-    if (sameMessage(*message, lastPeekedOurs)) {
-        return DispatchMessageA(&lastPeeked);
+    if (sameMessage(*message, layer.lastPeekedOurs)) {
+        return DispatchMessageA(&layer.lastPeeked);
     }
     if (!message->window || !toNative(*message, &native)) {
         return 0;
@@ -488,8 +490,8 @@ MessageResult dispatchMessage(const Message* message) {
 MessageResult defaultWindowProc(WindowHandle window, std::uint32_t message, MessageParam wParam,
                                 MessageParam lParam) {
     const Message ours{window, message, wParam, lParam};
-    if (inFlight && sameMessage(ours, inFlight->ours)) {
-        const MSG& native = inFlight->native;
+    if (layer.inFlight && sameMessage(ours, layer.inFlight->ours)) {
+        const MSG& native = layer.inFlight->native;
         return DefWindowProcA(native.hwnd, native.message, native.wParam, native.lParam);
     }
     MSG native{};
@@ -503,58 +505,60 @@ void postQuitMessage(int exitCode) {
     PostQuitMessage(exitCode);
 }
 
-SurfaceHandle getDrawingSurface(WindowHandle window) {
-    const HDC surface = GetDC(nativeWindow(window));
-    if (!surface) {
+DeviceContextHandle getDeviceContext(WindowHandle window) {
+    const HDC deviceContext = GetDC(nativeWindow(window));
+    if (!deviceContext) {
         setError("GetDC");
     }
-    return reinterpret_cast<SurfaceHandle>(surface);
+    return reinterpret_cast<DeviceContextHandle>(deviceContext);
 }
 
-int choosePixelFormat(SurfaceHandle surface, const PixelFormatRequest* request) {
+int choosePixelFormat(DeviceContextHandle deviceContext, const PixelFormatRequest* request) {
     const PIXELFORMATDESCRIPTOR descriptor = descriptorOf(*request);
-    const int format = ChoosePixelFormat(nativeSurface(surface), &descriptor);
+    const int format = ChoosePixelFormat(nativeDeviceContext(deviceContext), &descriptor);
     if (format == 0) {
         setError("ChoosePixelFormat");
     }
     return format;
 }
 
-bool setPixelFormat(SurfaceHandle surface, int formatIndex, const PixelFormatRequest* request) {
+bool setPixelFormat(DeviceContextHandle deviceContext, int formatIndex,
+                    const PixelFormatRequest* request) {
     const PIXELFORMATDESCRIPTOR descriptor = descriptorOf(*request);
-    if (!SetPixelFormat(nativeSurface(surface), formatIndex, &descriptor)) {
+    if (!SetPixelFormat(nativeDeviceContext(deviceContext), formatIndex, &descriptor)) {
         setError("SetPixelFormat");
         return false;
     }
     return true;
 }
 
-GLContextHandle createGLRenderContext(SurfaceHandle surface) {
-    const HGLRC context = wglCreateContext(nativeSurface(surface));
+RenderContextHandle createRenderContext(DeviceContextHandle deviceContext) {
+    const HGLRC context = wglCreateContext(nativeDeviceContext(deviceContext));
     if (!context) {
         setError("wglCreateContext");
     }
-    return reinterpret_cast<GLContextHandle>(context);
+    return reinterpret_cast<RenderContextHandle>(context);
 }
 
-bool makeGLContextCurrent(SurfaceHandle surface, GLContextHandle context) {
-    if (!wglMakeCurrent(nativeSurface(surface), nativeContext(context))) {
+bool makeRenderContextCurrent(DeviceContextHandle deviceContext,
+                              RenderContextHandle renderContext) {
+    if (!wglMakeCurrent(nativeDeviceContext(deviceContext), nativeRenderContext(renderContext))) {
         setError("wglMakeCurrent");
         return false;
     }
     return true;
 }
 
-void deleteGLRenderContext(GLContextHandle context) {
-    wglDeleteContext(nativeContext(context));
+void deleteRenderContext(RenderContextHandle renderContext) {
+    wglDeleteContext(nativeRenderContext(renderContext));
 }
 
-void releaseDrawingSurface(WindowHandle window, SurfaceHandle surface) {
-    ReleaseDC(nativeWindow(window), nativeSurface(surface));
+void releaseDeviceContext(WindowHandle window, DeviceContextHandle deviceContext) {
+    ReleaseDC(nativeWindow(window), nativeDeviceContext(deviceContext));
 }
 
-void swapBuffers(SurfaceHandle surface) {
-    SwapBuffers(nativeSurface(surface));
+void swapBuffers(DeviceContextHandle deviceContext) {
+    SwapBuffers(nativeDeviceContext(deviceContext));
 }
 
 void sleepMilliseconds(unsigned milliseconds) {
@@ -562,5 +566,5 @@ void sleepMilliseconds(unsigned milliseconds) {
 }
 
 const char* lastPlatformError() {
-    return errorText.data();
+    return layer.errorText.data();
 }

@@ -3,23 +3,23 @@
 #include <cstring>
 #include <memory>
 
-struct PlatformSurface {
+struct PlatformDeviceContext {
     PlatformWindow* window;
 };
 
 struct PlatformWindow {
     WindowProc proc;
-    PlatformSurface surface;
+    PlatformDeviceContext deviceContext;
 };
 
-struct PlatformGLContext {};
+struct PlatformRenderContext {};
 
 namespace {
 
 struct Registry {
     std::vector<WindowClass> classes;
     std::vector<std::unique_ptr<PlatformWindow>> windows;
-    PlatformGLContext context;
+    PlatformRenderContext context;
 };
 
 Registry& registry() {
@@ -44,16 +44,16 @@ std::string nameOf(WindowHandle window) {
                                                                                    : "other-window";
 }
 
-std::string nameOf(SurfaceHandle surface) {
-    if (!surface) {
+std::string nameOf(DeviceContextHandle deviceContext) {
+    if (!deviceContext) {
         return "null";
     }
-    return registry().windows.size() == 1 && &registry().windows[0]->surface == surface
-               ? "surface"
-               : "other-surface";
+    return registry().windows.size() == 1 && &registry().windows[0]->deviceContext == deviceContext
+               ? "dc"
+               : "other-dc";
 }
 
-std::string nameOf(GLContextHandle context) {
+std::string nameOf(RenderContextHandle context) {
     if (!context) {
         return "null";
     }
@@ -111,7 +111,7 @@ WindowHandle createWindow(const char* className, const char* /*title*/, std::uin
         if (std::strcmp(known.name, className) == 0) {
             auto window = std::make_unique<PlatformWindow>();
             window->proc = known.proc;
-            window->surface.window = window.get();
+            window->deviceContext.window = window.get();
             WindowHandle handle = window.get();
             registry().windows.push_back(std::move(window));
             handle->proc(handle, MSG_CREATE, 0, 0);
@@ -186,43 +186,44 @@ void postQuitMessage(int exitCode) {
     fake::state().quitCode = exitCode;
 }
 
-SurfaceHandle getDrawingSurface(WindowHandle window) {
-    log("get-surface " + nameOf(window));
-    return failing(fake::Fail::SURFACE) || !window ? nullptr : &window->surface;
+DeviceContextHandle getDeviceContext(WindowHandle window) {
+    log("get-dc " + nameOf(window));
+    return failing(fake::Fail::DEVICE_CONTEXT) || !window ? nullptr : &window->deviceContext;
 }
 
-int choosePixelFormat(SurfaceHandle surface, const PixelFormatRequest* request) {
-    log("choose " + nameOf(surface));
+int choosePixelFormat(DeviceContextHandle deviceContext, const PixelFormatRequest* request) {
+    log("choose " + nameOf(deviceContext));
     fake::state().requests.push_back(*request);
     return failing(fake::Fail::CHOOSE) ? 0 : fake::FORMAT_INDEX;
 }
 
-bool setPixelFormat(SurfaceHandle surface, int formatIndex, const PixelFormatRequest* request) {
-    log("set " + nameOf(surface) + " " + std::to_string(formatIndex));
+bool setPixelFormat(DeviceContextHandle deviceContext, int formatIndex,
+                    const PixelFormatRequest* request) {
+    log("set " + nameOf(deviceContext) + " " + std::to_string(formatIndex));
     fake::state().requests.push_back(*request);
     return !failing(fake::Fail::SET);
 }
 
-GLContextHandle createGLRenderContext(SurfaceHandle surface) {
-    log("create-context " + nameOf(surface));
+RenderContextHandle createRenderContext(DeviceContextHandle deviceContext) {
+    log("create-context " + nameOf(deviceContext));
     return failing(fake::Fail::CREATE) ? nullptr : &registry().context;
 }
 
-bool makeGLContextCurrent(SurfaceHandle surface, GLContextHandle context) {
-    log("make-current " + nameOf(surface) + " " + nameOf(context));
+bool makeRenderContextCurrent(DeviceContextHandle deviceContext, RenderContextHandle context) {
+    log("make-current " + nameOf(deviceContext) + " " + nameOf(context));
     return !(context && failing(fake::Fail::CURRENT));
 }
 
-void deleteGLRenderContext(GLContextHandle context) {
+void deleteRenderContext(RenderContextHandle context) {
     log("delete " + nameOf(context));
 }
 
-void releaseDrawingSurface(WindowHandle window, SurfaceHandle surface) {
-    log("release " + nameOf(window) + " " + nameOf(surface));
+void releaseDeviceContext(WindowHandle window, DeviceContextHandle deviceContext) {
+    log("release " + nameOf(window) + " " + nameOf(deviceContext));
 }
 
-void swapBuffers(SurfaceHandle surface) {
-    log("swap " + nameOf(surface));
+void swapBuffers(DeviceContextHandle deviceContext) {
+    log("swap " + nameOf(deviceContext));
 }
 
 void sleepMilliseconds(unsigned milliseconds) {

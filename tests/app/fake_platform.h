@@ -13,13 +13,13 @@
 namespace fake {
 
 // The step of createGLContext that the stand-in makes fail.
-enum class Fail { NONE, SURFACE, CHOOSE, SET, CREATE, CURRENT };
+enum class Fail { NONE, DEVICE_CONTEXT, CHOOSE, SET, CREATE, CURRENT };
 
 struct State {
     // "peek KEYDOWN:97", "peek none", "translate ...", "dispatch ...", "post-quit 7",
-    // "default PAINT:3:4", "clear-color 0 0 0 0", "clear color+depth", "frame", "swap surface",
-    // "sleep 1", "get-surface window", "choose surface", "set surface 3", "create-context surface",
-    // "make-current surface context", "delete context", "release window surface", ...
+    // "default PAINT:3:4", "clear-color 0 0 0 0", "clear color+depth", "frame", "swap dc",
+    // "sleep 1", "get-dc window", "choose dc", "set dc 3", "create-context dc",
+    // "make-current dc context", "delete context", "release window dc", ...
     std::vector<std::string> log;
 
     // What the window system has for each poll, in order; nullopt: nothing at that poll.

@@ -20,8 +20,8 @@ MessageResult closingProc(WindowHandle, std::uint32_t message, MessageParam wPar
 }
 
 // One pass that found the queue empty.
-const Log FRAME{"peek none", "clear-color 0 0 0 0", "clear color+depth",
-                "frame",     "swap surface",        "sleep 1"};
+const Log FRAME{"peek none", "clear-color 0 0 0 0", "clear color+depth", "frame", "swap dc",
+                "sleep 1"};
 
 Log handled(const Message& message) {
     const std::string text = fake::describe(message);
@@ -65,7 +65,7 @@ TEST_P(FrameLoopTest, HandlesOneMessageOrDrawsOneFramePerPass) {
     fake::reset();
     WindowHandle window = fake::makeWindow(closingProc);
     ASSERT_NE(window, nullptr);
-    SurfaceHandle surface = getDrawingSurface(window);
+    DeviceContextHandle deviceContext = getDeviceContext(window);
     for (std::optional<Message> step : c.script) {
         if (step) {
             step->window = window;
@@ -78,7 +78,7 @@ TEST_P(FrameLoopTest, HandlesOneMessageOrDrawsOneFramePerPass) {
     {
         SceneRunner scene;
         fake::state().log.clear();
-        EXPECT_EQ(runFrameLoop(surface, scene), c.exitCode);
+        EXPECT_EQ(runFrameLoop(deviceContext, scene), c.exitCode);
         EXPECT_EQ(fake::state().log, c.expected);
     }
     EXPECT_TRUE(fake::state().script.empty()) << "the loop ended before the queue was read out";

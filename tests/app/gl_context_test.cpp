@@ -23,27 +23,27 @@ class GLContextTest : public ::testing::Test {
     }
 
     WindowHandle window_ = nullptr;
-    SurfaceHandle surface_ = nullptr;
-    GLContextHandle context_ = nullptr;
+    DeviceContextHandle deviceContext_ = nullptr;
+    RenderContextHandle renderContext_ = nullptr;
 };
 
-const Log CREATE_STEPS{"get-surface window", "choose surface", "set surface 3",
-                       "create-context surface", "make-current surface context"};
+const Log CREATE_STEPS{"get-dc window", "choose dc", "set dc 3", "create-context dc",
+                       "make-current dc context"};
 
 TEST_F(GLContextTest, MakesAndReleasesInOrderWritingBothHandles) {
-    ASSERT_TRUE(createGLContext(window_, &surface_, &context_));
+    ASSERT_TRUE(createGLContext(window_, &deviceContext_, &renderContext_));
     EXPECT_EQ(fake::state().log, CREATE_STEPS);
-    EXPECT_EQ(surface_, getDrawingSurface(window_));
-    EXPECT_NE(context_, nullptr);
+    EXPECT_EQ(deviceContext_, getDeviceContext(window_));
+    EXPECT_NE(renderContext_, nullptr);
 
     fake::state().log.clear();
-    destroyGLContext(window_, surface_, context_);
+    destroyGLContext(window_, deviceContext_, renderContext_);
     EXPECT_EQ(fake::state().log,
-              (Log{"make-current null null", "delete context", "release window surface"}));
+              (Log{"make-current null null", "delete context", "release window dc"}));
 }
 
 TEST_F(GLContextTest, AsksForADoubleBufferedRGBAWindowFormatWithDepthOnly) {
-    ASSERT_TRUE(createGLContext(window_, &surface_, &context_));
+    ASSERT_TRUE(createGLContext(window_, &deviceContext_, &renderContext_));
     // Both the choice and the setting see the same request.
     ASSERT_EQ(fake::state().requests.size(), 2u);
     for (const PixelFormatRequest& request : fake::state().requests) {
@@ -61,7 +61,7 @@ struct FailCase {
     const char* name;
     fake::Fail step;
     Log createLog; // the steps tried, the failing one last
-    bool hasSurface;
+    bool hasDeviceContext;
     bool hasContext;
     Log destroyLog; // only what exists is released
 };
@@ -71,7 +71,7 @@ void PrintTo(const FailCase& c, std::ostream* os) {
 }
 
 const Log DROP_CURRENT{"make-current null null"};
-const Log RELEASE_SURFACE{"make-current null null", "release window surface"};
+const Log RELEASE_DC{"make-current null null", "release window dc"};
 
 class GLContextFailureTest : public GLContextTest,
                              public ::testing::WithParamInterface<FailCase> {};
@@ -79,13 +79,13 @@ class GLContextFailureTest : public GLContextTest,
 TEST_P(GLContextFailureTest, StopsAtTheFailingStepAndReleasesOnlyWhatExists) {
     const FailCase& c = GetParam();
     fake::state().failAt = c.step;
-    EXPECT_FALSE(createGLContext(window_, &surface_, &context_));
+    EXPECT_FALSE(createGLContext(window_, &deviceContext_, &renderContext_));
     EXPECT_EQ(fake::state().log, c.createLog);
-    EXPECT_EQ(surface_ != nullptr, c.hasSurface);
-    EXPECT_EQ(context_ != nullptr, c.hasContext);
+    EXPECT_EQ(deviceContext_ != nullptr, c.hasDeviceContext);
+    EXPECT_EQ(renderContext_ != nullptr, c.hasContext);
 
     fake::state().log.clear();
-    destroyGLContext(window_, surface_, context_);
+    destroyGLContext(window_, deviceContext_, renderContext_);
     EXPECT_EQ(fake::state().log, c.destroyLog);
 }
 
@@ -96,16 +96,17 @@ Log firstSteps(std::size_t count) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, GLContextFailureTest,
     ::testing::Values(
-        FailCase{"NoSurface", fake::Fail::SURFACE, firstSteps(1), false, false, DROP_CURRENT},
-        FailCase{"NoFormat", fake::Fail::CHOOSE, firstSteps(2), true, false, RELEASE_SURFACE},
-        FailCase{"FormatRefused", fake::Fail::SET, firstSteps(3), true, false, RELEASE_SURFACE},
-        FailCase{"NoContext", fake::Fail::CREATE, firstSteps(4), true, false, RELEASE_SURFACE},
+        FailCase{"NoDeviceContext", fake::Fail::DEVICE_CONTEXT, firstSteps(1), false, false,
+                 DROP_CURRENT},
+        FailCase{"NoFormat", fake::Fail::CHOOSE, firstSteps(2), true, false, RELEASE_DC},
+        FailCase{"FormatRefused", fake::Fail::SET, firstSteps(3), true, false, RELEASE_DC},
+        FailCase{"NoContext", fake::Fail::CREATE, firstSteps(4), true, false, RELEASE_DC},
         FailCase{"NotMadeCurrent",
                  fake::Fail::CURRENT,
                  firstSteps(5),
                  true,
                  true,
-                 {"make-current null null", "delete context", "release window surface"}}),
+                 {"make-current null null", "delete context", "release window dc"}}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -29,10 +29,6 @@ if [ -n "$PRELOAD" ]; then
     PELMORA_ENV=(LD_PRELOAD="$PRELOAD" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
 fi
 
-# SDL would look for a D-Bus session bus that is not there.
-export DBUS_SESSION_BUS_ADDRESS=disabled:
-unset SDL_VIDEODRIVER
-
 # Generous for a sanitizer build on a loaded two-core machine; a healthy run needs a fraction.
 readonly START_SECONDS=60
 readonly EXIT_SECONDS=30
@@ -41,93 +37,48 @@ readonly EXIT_SECONDS=30
 # and the window itself has them.
 readonly WINDOW_X=200 WINDOW_Y=200 WINDOW_W=640 WINDOW_H=480
 
-WORK=$(mktemp -d)
-PID=
+# shellcheck source=tests/support/driver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/driver.sh"
+FAIL_LOGS=(stderr xvfb.log manager.log picture)
+
 WINDOW=
 MANAGER_PID=
 WATCH_PID=
 
-cleanup() {
-    if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then
-        kill -CONT "$PID" 2>/dev/null
-        kill -KILL "$PID" 2>/dev/null
-        wait "$PID" 2>/dev/null
-    fi
-    # KILL: the server goes next, so nothing they would tidy matters, and fluxbox at times hangs
-    # in its own handler of TERM.
+# The window manager and the watch end with the case, by KILL: the server goes next, so nothing
+# they would tidy matters, and fluxbox at times hangs in its own handler of TERM.
+stop_helpers() {
     local helper
     for helper in $WATCH_PID $MANAGER_PID; do
         kill -KILL "$helper" 2>/dev/null
         wait "$helper" 2>/dev/null
     done
-    stop_server
-    rm -rf "$WORK"
 }
-trap cleanup EXIT
-trap 'exit 1' TERM INT HUP
-
-fail() {
-    echo "FAIL [$CASE]: $* (DISPLAY=${DISPLAY:-})" >&2
-    if [ -s "$WORK/xvfb.log" ]; then
-        echo "--- Xvfb:" >&2
-        tail -n 5 "$WORK/xvfb.log" >&2
-    fi
-    if [ -s "$WORK/stderr" ]; then
-        echo "--- pelmora's standard error:" >&2
-        cat "$WORK/stderr" >&2
-    fi
-    if [ -s "$WORK/manager.log" ]; then
-        echo "--- the window manager:" >&2
-        tail -n 5 "$WORK/manager.log" >&2
-    fi
-    exit 1
-}
-
-note() { echo "[$CASE] $*"; }
-
-alive() { kill -0 "$PID" 2>/dev/null; }
-
-source "$(dirname "${BASH_SOURCE[0]}")/../support/xserver.sh"
 
 # Starts pelmora in the background with standard output to $1 (a file by default).
 start_pelmora() {
-    local out=${1:-$WORK/stdout}
-    env "${PELMORA_ENV[@]}" "${PELMORA_COMMAND[@]}" >"$out" 2>"$WORK/stderr" &
-    PID=$!
+    launch "${1:-$WORK/stdout}" env "${PELMORA_ENV[@]}" "${PELMORA_COMMAND[@]}"
 }
 
-# Waits for the one visible window named exactly "Pelmora" that belongs to our process.
-wait_window() {
-    local end=$((SECONDS + START_SECONDS))
+# Whether the one visible window named exactly "Pelmora" that belongs to our process is there;
+# its id goes to WINDOW.
+window_shown() {
+    # xdotool names a window twice when it meets it twice in the tree, as while a window manager
+    # reparents it.
     local found
-    while :; do
-        alive || fail "pelmora ended before its window appeared"
-        # xdotool names a window twice when it meets it twice in the tree, as while a window
-        # manager reparents it.
-        found=$(xdotool search --all --onlyvisible --pid "$PID" --name '^Pelmora$' 2>/dev/null |
-            sort -u)
-        if [ -n "$found" ]; then
-            [ "$(wc -l <<<"$found")" -eq 1 ] || fail "more than one window: $found"
-            WINDOW=$found
-            return 0
-        fi
-        [ "$SECONDS" -lt "$end" ] || fail "no window named Pelmora in time"
-        sleep 0.1
-    done
+    found=$(xdotool search --all --onlyvisible --pid "$PID" --name '^Pelmora$' 2>/dev/null |
+        sort -u)
+    [ -n "$found" ] || return 1
+    [ "$(wc -l <<<"$found")" -eq 1 ] || fail "more than one window: $found"
+    WINDOW=$found
 }
+
+wait_window() { wait_for "$START_SECONDS" "a window named Pelmora" window_shown; }
 
 # Waits for the process to end and checks its exit code.
 expect_exit() {
-    local want=$1
-    local end=$((SECONDS + EXIT_SECONDS))
-    while alive; do
-        [ "$SECONDS" -lt "$end" ] || fail "pelmora still runs ${EXIT_SECONDS}s after the request"
-        sleep 0.1
-    done
-    local code=0
-    wait "$PID" || code=$?
-    PID=
-    [ "$code" -eq "$want" ] || fail "exit code $code, expected $want"
+    wait_end "$EXIT_SECONDS"
+    expect_code "$1"
 }
 
 # One "name value" of the window's picture, as xdrive reports it (or of the file named second).
@@ -142,6 +93,12 @@ layout() {
     "$XDRIVE" layout "$WINDOW" >"$1" || fail "cannot read the window's layout"
 }
 
+# Whether the window shows no white at all.
+no_white() {
+    picture
+    [ "$(fact white)" -eq 0 ]
+}
+
 # Proves that frames are being drawn: with the process held still, the window is painted white;
 # once it goes on, a new frame must cover the white.
 expect_frames() {
@@ -150,22 +107,12 @@ expect_frames() {
     picture
     [ "$(fact white)" -eq $(($(fact width) * $(fact height))) ] || fail "the white mark did not take"
     kill -CONT "$PID"
-    local end=$((SECONDS + START_SECONDS))
-    while :; do
-        alive || fail "pelmora ended while drawing"
-        picture
-        [ "$(fact white)" -eq 0 ] && return 0
-        [ "$SECONDS" -lt "$end" ] || fail "no new frame covered the window in time"
-        sleep 0.1
-    done
+    wait_for "$START_SECONDS" "a new frame to cover the white mark" no_white
 }
 
 # xdotool delivers the keys to this window itself, focus or not. After the last key of a quit the
 # window is gone, and the key-up that follows fails; only the program's answer counts.
 send_keys() { xdotool key --window "$WINDOW" --delay 20 "$@" 2>/dev/null || true; }
-
-# The banner, exactly those 8 bytes with no line end.
-readonly BANNER="no debug"
 
 case_window() {
     start_server
@@ -221,21 +168,14 @@ case_banner_pipe() {
 case_banner_file() {
     start_server
     start_pelmora "$WORK/stdout"
-    local end=$((SECONDS + START_SECONDS))
-    until [ "$(stat -c %s "$WORK/stdout")" -ge ${#BANNER} ]; do
-        alive || fail "pelmora ended before the banner was in the file"
-        [ "$SECONDS" -lt "$end" ] || fail "no banner in the file in time"
-        sleep 0.1
-    done
+    wait_for "$START_SECONDS" "the banner in the file" banner_written
     alive || fail "pelmora ended with the banner; it was not written while running"
-    printf '%s' "$BANNER" | cmp -s - "$WORK/stdout" ||
-        fail "file holds '$(od -An -c "$WORK/stdout")' while running"
+    expect_banner "while running"
     wait_window
     expect_frames
     send_keys Escape
     expect_exit 0
-    printf '%s' "$BANNER" | cmp -s - "$WORK/stdout" ||
-        fail "file holds '$(od -An -c "$WORK/stdout")' after the run"
+    expect_banner "after the run"
 }
 
 # Every key but Escape and Alt+F4, Ctrl+C, Alt+Escape (a system key, as on Windows) and other Alt
@@ -280,9 +220,14 @@ quit_case() {
     *) ask_to_quit "$1" ;;
     esac
     expect_exit 0
-    printf '%s' "$BANNER" | cmp -s - "$WORK/stdout" ||
-        fail "standard output was '$(od -An -c "$WORK/stdout")'"
-    [ ! -s "$WORK/stderr" ] || fail "pelmora wrote to standard error"
+    expect_banner
+    expect_quiet
+}
+
+# Whether at least $1 pixels of the middle of the window are lit.
+middle_lit() {
+    picture
+    [ "$(fact middle_lit)" -ge "$1" ]
 }
 
 # The boxes, lit, on black. Under OpenGL's lighting with the default global ambient (0.2) and
@@ -301,14 +246,7 @@ case_picture() {
     wait_window
     local shot
     for shot in first later; do
-        local end=$((SECONDS + START_SECONDS))
-        while :; do
-            alive || fail "pelmora ended while drawing"
-            picture
-            [ "$(fact middle_lit)" -ge "$enough_in_middle" ] && break
-            [ "$SECONDS" -lt "$end" ] || fail "too little drawn in the middle: $(cat "$WORK/picture")"
-            sleep 0.2
-        done
+        wait_for "$START_SECONDS" "enough drawn in the middle" middle_lit "$enough_in_middle"
         note "$shot picture: $(tr '\n' ' ' <"$WORK/picture")"
         [ -n "$PICTURE_PART" ] || [ "$(fact width)x$(fact height)" = "${WINDOW_W}x${WINDOW_H}" ] ||
             fail "picture size"
@@ -425,8 +363,7 @@ case_window_destroyed() {
     expect_exit 1
     [ "$(cat "$WORK/stderr")" = "pelmora: the run cannot go on: the window was destroyed by another X client" ] ||
         fail "standard error is not the one line expected"
-    printf '%s' "$BANNER" | cmp -s - "$WORK/stdout" ||
-        fail "standard output was '$(od -An -c "$WORK/stdout")'"
+    expect_banner
 }
 
 # The surface asks for no alpha bits, so the window's visual has none: its depth is its colour
@@ -475,15 +412,16 @@ exit 0
     esac
     HOME=$home PATH="$home/bin:$PATH" "${command[@]}" >"$WORK/manager.log" 2>&1 &
     MANAGER_PID=$!
-    local end=$((SECONDS + START_SECONDS)) check
-    while :; do
-        kill -0 "$MANAGER_PID" 2>/dev/null || fail "$1 ended at start"
-        check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
-        [ -n "$check" ] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null |
-            grep -q "window id # $check\$" && return 0
-        [ "$SECONDS" -lt "$end" ] || fail "$1 did not start in time"
-        sleep 0.1
-    done
+    wait_for "$START_SECONDS" "$1 to start" manager_runs "$1"
+}
+
+# Whether the window manager $1 runs: its check window names itself.
+manager_runs() {
+    kill -0 "$MANAGER_PID" 2>/dev/null || fail "$1 ended at start"
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
+    [ -n "$check" ] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+        grep -q "window id # $check\$"
 }
 
 # The manager's frame, title and borders included, has the outer size at the outer place; the
@@ -496,11 +434,7 @@ case_manager_frame() {
     start_manager "$manager"
     "$XDRIVE" watch - $((START_SECONDS * 2)) >"$WORK/watch" &
     WATCH_PID=$!
-    local end=$((SECONDS + START_SECONDS))
-    until grep -qx ready "$WORK/watch"; do
-        [ "$SECONDS" -lt "$end" ] || fail "the watch did not begin"
-        sleep 0.05
-    done
+    wait_for "$START_SECONDS" "the watch to begin" grep -qx ready "$WORK/watch"
     start_pelmora
     wait_window
     layout "$WORK/layout"
@@ -560,9 +494,8 @@ case_manager_close() {
     expect_frames
     "$XDRIVE" ask "$WINDOW" close || fail "cannot ask the manager to close the window"
     expect_exit 0
-    printf '%s' "$BANNER" | cmp -s - "$WORK/stdout" ||
-        fail "standard output was '$(od -An -c "$WORK/stdout")'"
-    [ ! -s "$WORK/stderr" ] || fail "pelmora wrote to standard error"
+    expect_banner
+    expect_quiet
 }
 
 # A request ($2: resize, moveresize, maximize or fullscreen) to the manager $1, as from a pager or

@@ -107,19 +107,20 @@ case_executable() {
 
 # Started from a console, the banner shows there at once, while the program runs. Wine's console
 # on a terminal draws with the terminal's escape sequences: cursor moves stand for the blanks.
+console_shows_banner() {
+    local shown
+    shown=$(sed -E 's/\x1b\[([0-9]*)C/ /g; s/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r//g' "$WORK/console")
+    printf '%s\n' "$shown" >"$WORK/console.shown"
+    [ "$shown" = "$BANNER" ]
+}
+
 case_banner_console() {
     start_server
     script -q -e -c "$(printf '%q ' "${PELMORA_COMMAND[@]}")" /dev/null >"$WORK/console" \
         2>"$WORK/stderr" </dev/null &
     PID=$!
-    local end=$((SECONDS + START_SECONDS)) shown=
-    while :; do
-        alive || fail "ended before the banner showed on the console"
-        shown=$(sed -E 's/\x1b\[([0-9]*)C/ /g; s/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r//g' "$WORK/console")
-        [ "$shown" = "$BANNER" ] && break
-        [ "$SECONDS" -lt "$end" ] || fail "the console shows '$shown'"
-        sleep 0.1
-    done
+    FAIL_LOGS+=(console.shown)
+    wait_for "$START_SECONDS" "the banner on the console" console_shows_banner
     "${WINE[@]}" "$WINDRIVE" post "$CLASS" "$TITLE" close || fail "cannot post WM_CLOSE"
     expect_exit 0
 }

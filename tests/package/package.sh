@@ -25,26 +25,9 @@ readonly ZIP_NAME=pelmora-${VERSION}-win64.zip
 readonly ZIP=$FOLDER/packages/$ZIP_NAME
 readonly UNZIPPED=$FOLDER/unzipped
 readonly START_SECONDS=60
-readonly BANNER="no debug"
 
-WORK=$(mktemp -d)
-PID=
-# The program, if a failed case leaves it running, and the X server go with the script.
-cleanup() {
-    [ -z "$PID" ] || kill -KILL "$PID" 2>/dev/null
-    stop_server TERM
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 1' TERM INT HUP
-
-fail() {
-    echo "FAIL [$CASE]: $*" >&2
-    exit 1
-}
-note() { echo "[$CASE] $*"; }
-
-source "$(dirname "${BASH_SOURCE[0]}")/../support/xserver.sh"
+# shellcheck source=tests/support/driver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/driver.sh"
 
 case_build() {
     rm -rf "$FOLDER/packages" "$UNPACKED" "$UNZIPPED"
@@ -133,15 +116,9 @@ case_libraries() {
     [ -s "$WORK/brought" ] || fail "the dependencies bring no packages"
 
     start_server
-    DBUS_SESSION_BUS_ADDRESS=disabled: "$UNPACKED/usr/games/pelmora" >"$WORK/stdout" 2>"$WORK/stderr" &
-    PID=$!
+    launch "$WORK/stdout" "$UNPACKED/usr/games/pelmora"
     # The window and its OpenGL context exist before the banner is written.
-    local end=$((SECONDS + START_SECONDS))
-    until [ "$(stat -c %s "$WORK/stdout")" -ge ${#BANNER} ]; do
-        kill -0 "$PID" 2>/dev/null || fail "pelmora ended at start: $(cat "$WORK/stderr")"
-        [ "$SECONDS" -lt "$end" ] || fail "no banner in time"
-        sleep 0.1
-    done
+    wait_for "$START_SECONDS" "the banner" banner_written
     awk '$6 ~ /\.so(\.|$)/ { print $6 }' "/proc/$PID/maps" | sort -u >"$WORK/loaded"
     kill -TERM "$PID"
     wait "$PID" 2>/dev/null

@@ -49,8 +49,8 @@ class PlatformTest : public ::testing::Test {
   protected:
     // One class for every test of the process, as the table of classes only grows.
     static bool registerOnce() {
-        static const bool registered = registerWindowClass(
-            WindowClass{CLASS_OWN_SURFACE, recordingProc, CLASS_NAME, nullptr, nullptr, nullptr});
+        static const bool registered = registerWindowClass(WindowClass{
+            CLASS_OWN_DEVICE_CONTEXT, recordingProc, CLASS_NAME, nullptr, nullptr, nullptr});
         return registered;
     }
 
@@ -65,8 +65,8 @@ class PlatformTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (context_ || surface_) {
-            destroyGLContext(window_, surface_, context_);
+        if (renderContext_ || deviceContext_) {
+            destroyGLContext(window_, deviceContext_, renderContext_);
         }
         if (window_) {
             destroyWindow(window_);
@@ -80,7 +80,8 @@ class PlatformTest : public ::testing::Test {
     void openWindow() {
         window_ = createWindow(CLASS_NAME, title_.c_str(), STYLE, LEFT, TOP, WIDTH, HEIGHT);
         ASSERT_NE(window_, nullptr) << lastPlatformError();
-        ASSERT_TRUE(createGLContext(window_, &surface_, &context_)) << lastPlatformError();
+        ASSERT_TRUE(createGLContext(window_, &deviceContext_, &renderContext_))
+            << lastPlatformError();
         xWindow_ = x_.findByTitle(title_);
         ASSERT_NE(xWindow_, 0u) << "no X window titled " << title_;
     }
@@ -110,8 +111,8 @@ class PlatformTest : public ::testing::Test {
     XDisplay& x_ = XDisplay::shared();
     std::string title_;
     WindowHandle window_ = nullptr;
-    SurfaceHandle surface_ = nullptr;
-    GLContextHandle context_ = nullptr;
+    DeviceContextHandle deviceContext_ = nullptr;
+    RenderContextHandle renderContext_ = nullptr;
     XDisplay::WindowId xWindow_ = 0;
 };
 
@@ -153,11 +154,11 @@ TEST_F(PlatformTest, PeekNeverWaits) {
     EXPECT_LT(polls, MAX_POLLS) << "the queue never ran empty";
 
     // With no window left the layer has nothing to ask the window system.
-    destroyGLContext(window_, surface_, context_);
+    destroyGLContext(window_, deviceContext_, renderContext_);
     destroyWindow(window_);
     window_ = nullptr;
-    surface_ = nullptr;
-    context_ = nullptr;
+    deviceContext_ = nullptr;
+    renderContext_ = nullptr;
     EXPECT_FALSE(peekMessage(&message));
 }
 
@@ -220,10 +221,10 @@ TEST_F(PlatformTest, WindowHasItsTitleAndTheRequestedGeometry) {
 using PlatformScreenTest = PlatformTest;
 using PlatformInputTest = PlatformTest;
 
-TEST_F(PlatformScreenTest, GLContextIsCurrentOnADoubleBufferedSurfaceWithDepth) {
+TEST_F(PlatformScreenTest, RenderContextIsCurrentOnADoubleBufferedDeviceContextWithDepth) {
     openWindow();
-    EXPECT_EQ(surface_, getDrawingSurface(window_));
-    ASSERT_NE(context_, nullptr);
+    EXPECT_EQ(deviceContext_, getDeviceContext(window_));
+    ASSERT_NE(renderContext_, nullptr);
     ASSERT_TRUE(XDisplay::hasCurrentGLContext());
 
     GLboolean doubleBuffered = GL_FALSE;
@@ -246,7 +247,7 @@ TEST_F(PlatformScreenTest, GLContextIsCurrentOnADoubleBufferedSurfaceWithDepth) 
     glClear(GL_COLOR_BUFFER_BIT);
     glFinish();
     EXPECT_NE(x_.pixelAt(xWindow_, WIDTH / 2, HEIGHT / 2), GREEN) << "drawn to the front buffer";
-    swapBuffers(surface_);
+    swapBuffers(deviceContext_);
     glFinish();
     long shown = -1;
     for (int poll = 0; poll < MAX_POLLS && shown != GREEN; ++poll) {
@@ -255,15 +256,15 @@ TEST_F(PlatformScreenTest, GLContextIsCurrentOnADoubleBufferedSurfaceWithDepth) 
     EXPECT_EQ(shown, GREEN) << "the swap did not show the frame";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    destroyGLContext(window_, surface_, context_);
-    surface_ = nullptr;
-    context_ = nullptr;
+    destroyGLContext(window_, deviceContext_, renderContext_);
+    deviceContext_ = nullptr;
+    renderContext_ = nullptr;
     EXPECT_FALSE(XDisplay::hasCurrentGLContext());
 }
 
 TEST_F(PlatformTest, WindowManagerCloseArrivesAsClose) {
     openWindow();
-    x_.requestClose(xWindow_);
+    ASSERT_TRUE(x_.requestClose(xWindow_));
     const std::vector<Message> taken =
         takeUntil([this](const Message& m) { return m.id == MSG_CLOSE && m.window == window_; });
     ASSERT_FALSE(taken.empty());

@@ -75,7 +75,7 @@ class Win32PlatformTest : public ::testing::Test {
   protected:
     static bool registerOnce() {
         static const bool registered = registerWindowClass(WindowClass{
-            CLASS_OWN_SURFACE, recordingProc, CLASS_NAME, loadStockIcon(ICON_APPLICATION),
+            CLASS_OWN_DEVICE_CONTEXT, recordingProc, CLASS_NAME, loadStockIcon(ICON_APPLICATION),
             loadStockCursor(CURSOR_ARROW), getStockBrush(BRUSH_BLACK)});
         return registered;
     }
@@ -88,8 +88,8 @@ class Win32PlatformTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (context_ || surface_) {
-            destroyGLContext(window_, surface_, context_);
+        if (renderContext_ || deviceContext_) {
+            destroyGLContext(window_, deviceContext_, renderContext_);
         }
         if (window_) {
             destroyWindow(window_);
@@ -162,8 +162,8 @@ class Win32PlatformTest : public ::testing::Test {
     }
 
     WindowHandle window_ = nullptr;
-    SurfaceHandle surface_ = nullptr;
-    GLContextHandle context_ = nullptr;
+    DeviceContextHandle deviceContext_ = nullptr;
+    RenderContextHandle renderContext_ = nullptr;
 };
 
 TEST_F(Win32PlatformTest, ClassRecordHasEveryFieldAsGiven) {
@@ -195,12 +195,13 @@ TEST_F(Win32PlatformTest, RefusalsGiveTheSystemsReason) {
 }
 
 // Under Wine a missing display or OpenGL fails ChoosePixelFormat already, and the later steps
-// cannot be made to fail from outside; a context for a surface with no format is refused here.
-TEST_F(Win32PlatformTest, ContextForASurfaceWithoutAFormatIsRefusedWithTheSystemsReason) {
+// cannot be made to fail from outside; a context for a device context with no format is refused
+// here.
+TEST_F(Win32PlatformTest, ContextForADeviceContextWithoutAFormatIsRefusedWithTheSystemsReason) {
     openWindow();
-    surface_ = getDrawingSurface(window_);
-    ASSERT_NE(surface_, nullptr) << lastPlatformError();
-    EXPECT_EQ(createGLRenderContext(surface_), nullptr);
+    deviceContext_ = getDeviceContext(window_);
+    ASSERT_NE(deviceContext_, nullptr) << lastPlatformError();
+    EXPECT_EQ(createRenderContext(deviceContext_), nullptr);
     EXPECT_EQ(std::string(lastPlatformError()).rfind("wglCreateContext failed", 0), 0u)
         << lastPlatformError();
 }
@@ -420,13 +421,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Win32PlatformTest, PixelFormatIsTheDoubleBufferedRgbaWithDepthAskedFor) {
     openWindow();
-    ASSERT_TRUE(createGLContext(window_, &surface_, &context_)) << lastPlatformError();
-    const HDC surface = reinterpret_cast<HDC>(surface_);
-    EXPECT_EQ(surface, GetDC(native(window_))) << "not the window's own device context";
-    const int format = GetPixelFormat(surface);
+    ASSERT_TRUE(createGLContext(window_, &deviceContext_, &renderContext_)) << lastPlatformError();
+    const HDC dc = reinterpret_cast<HDC>(deviceContext_);
+    EXPECT_EQ(dc, GetDC(native(window_))) << "not the window's own device context";
+    const int format = GetPixelFormat(dc);
     ASSERT_GT(format, 0);
     PIXELFORMATDESCRIPTOR described{};
-    ASSERT_GT(DescribePixelFormat(surface, format, sizeof described, &described), 0);
+    ASSERT_GT(DescribePixelFormat(dc, format, sizeof described, &described), 0);
     constexpr DWORD wanted = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
     EXPECT_EQ(described.dwFlags & wanted, wanted);
     EXPECT_EQ(described.iPixelType, PFD_TYPE_RGBA);
@@ -440,17 +441,17 @@ TEST_F(Win32PlatformTest, PixelFormatIsTheDoubleBufferedRgbaWithDepthAskedFor) {
     const int other = format == 1 ? 2 : 1;
     PixelFormatRequest request{};
     request.flags = PF_DRAW_TO_WINDOW | PF_SUPPORT_OPENGL;
-    EXPECT_FALSE(setPixelFormat(surface_, other, &request));
+    EXPECT_FALSE(setPixelFormat(deviceContext_, other, &request));
     EXPECT_EQ(std::string(lastPlatformError()).rfind("SetPixelFormat failed", 0), 0u)
         << lastPlatformError();
-    EXPECT_EQ(GetPixelFormat(surface), format);
+    EXPECT_EQ(GetPixelFormat(dc), format);
 }
 
 TEST_F(Win32PlatformTest, ContextIsCurrentAndTheSwapShowsTheFrame) {
     openWindow();
-    ASSERT_TRUE(createGLContext(window_, &surface_, &context_)) << lastPlatformError();
-    EXPECT_EQ(wglGetCurrentContext(), reinterpret_cast<HGLRC>(context_));
-    EXPECT_EQ(wglGetCurrentDC(), reinterpret_cast<HDC>(surface_));
+    ASSERT_TRUE(createGLContext(window_, &deviceContext_, &renderContext_)) << lastPlatformError();
+    EXPECT_EQ(wglGetCurrentContext(), reinterpret_cast<HGLRC>(renderContext_));
+    EXPECT_EQ(wglGetCurrentDC(), reinterpret_cast<HDC>(deviceContext_));
 
     // What the screen shows at a point of the client area.
     const auto shownPixel = [this] {
@@ -467,7 +468,7 @@ TEST_F(Win32PlatformTest, ContextIsCurrentAndTheSwapShowsTheFrame) {
     glClear(GL_COLOR_BUFFER_BIT);
     glFinish();
     EXPECT_NE(shownPixel(), GREEN) << "drawn to the front buffer";
-    swapBuffers(surface_);
+    swapBuffers(deviceContext_);
     COLORREF shown = CLR_INVALID;
     for (int poll = 0; poll < 100 && shown != GREEN; ++poll) {
         shown = shownPixel();
@@ -476,9 +477,9 @@ TEST_F(Win32PlatformTest, ContextIsCurrentAndTheSwapShowsTheFrame) {
     EXPECT_EQ(shown, GREEN) << "the swap did not show the frame";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    destroyGLContext(window_, surface_, context_);
-    surface_ = nullptr;
-    context_ = nullptr;
+    destroyGLContext(window_, deviceContext_, renderContext_);
+    deviceContext_ = nullptr;
+    renderContext_ = nullptr;
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The test's own connection to the X server, to look at our windows as the window system sees
-// them and to send them real input. Xlib stays behind this header: its KeyCode, None and Bool
-// would clash with the platform layer's and gtest's names.
+// them and to send them real input, through the tests' X client (support/x_client.h). Xlib stays
+// behind this header: its KeyCode, None and Bool would clash with the platform layer's and gtest's
+// names.
 #pragma once
 
 #include <string>
@@ -31,7 +32,7 @@ class XDisplay {
 
     bool isOpen() const { return display_ != nullptr; }
 
-    // The top-level window whose WM_NAME is title; 0 if there is none.
+    // The viewable top-level window whose WM_NAME is title; 0 if there is none.
     WindowId findByTitle(const std::string& title) const;
 
     // False if the window does not exist.
@@ -42,11 +43,12 @@ class XDisplay {
 
     // Presses the keys (keysym names such as "Shift_L", "a") in order, then releases them in
     // reverse order, through the XTest extension, as a keyboard would; returns once the server
-    // has handled them. False if the keyboard has no such key.
+    // has handled them. False if the keyboard has no such key or the server refused.
     bool typeChord(const std::vector<std::string>& keys) const;
 
-    // Asks the window to close as a window manager does: WM_PROTOCOLS with WM_DELETE_WINDOW.
-    void requestClose(WindowId window) const;
+    // Asks the window to close as a window manager does: WM_PROTOCOLS with WM_DELETE_WINDOW;
+    // returns once the server has taken it. False if it could not be sent.
+    bool requestClose(WindowId window) const;
 
     // The colour the X server shows at (x, y) of the window, as 0xRRGGBB; -1 if it cannot say.
     long pixelAt(WindowId window, int x, int y) const;

@@ -21,10 +21,6 @@ readonly CASE=${1:?case}
 : "${FRAME_PROBE:?}" "${KEEP_LIBRARIES:?}" "${SUPPRESSIONS:?}"
 SANITIZER_RUNTIME=${SANITIZER_RUNTIME:-}
 
-# SDL would look for a D-Bus session bus that is not there, and leak when it cannot.
-export DBUS_SESSION_BUS_ADDRESS=disabled:
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-
 # Generous for a sanitizer build or valgrind on a loaded two-core machine; a healthy run needs a
 # fraction. An ending must come within END_SECONDS of its cause: that is "promptly", and more
 # means a hang.
@@ -33,7 +29,6 @@ readonly VALGRIND_START_SECONDS=150
 readonly END_SECONDS=20
 readonly VALGRIND_END_SECONDS=60
 
-readonly BANNER="no debug"
 readonly TITLE=Pelmora
 # Valgrind's exit code for a leak or error it counts; the program's own codes are 0 and 1.
 readonly VALGRIND_FAILED=99
@@ -42,38 +37,9 @@ readonly VALGRIND_LEAK_CHECK=(--leak-check=full --errors-for-leak-kinds=definite
                               --show-leak-kinds=definite,indirect,possible --num-callers=40
                               "--error-exitcode=$VALGRIND_FAILED")
 
-WORK=$(mktemp -d)
-PID=
-
-cleanup() {
-    if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then
-        kill -CONT "$PID" 2>/dev/null
-        kill -KILL "$PID" 2>/dev/null
-        wait "$PID" 2>/dev/null
-    fi
-    stop_server TERM
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 1' TERM INT HUP
-
-fail() {
-    echo "FAIL [$CASE]: $* (DISPLAY=${DISPLAY:-})" >&2
-    local file
-    for file in stdout stderr probe valgrind.log xvfb.log; do
-        if [ -s "$WORK/$file" ]; then
-            echo "--- $file:" >&2
-            tail -n 40 "$WORK/$file" >&2
-        fi
-    done
-    exit 1
-}
-
-note() { echo "[$CASE] $*"; }
-
-alive() { [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; }
-
-source "$(dirname "${BASH_SOURCE[0]}")/../support/xserver.sh"
+# shellcheck source=tests/support/driver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/driver.sh"
+FAIL_LOGS=(stdout stderr frames probe valgrind.log xvfb.log)
 
 # The preloads for the program: a sanitizer's runtime must come first.
 preloads() {
@@ -86,10 +52,9 @@ preloads() {
 # probe's files in $WORK, standard output to $WORK/stdout, and Ctrl+C's default action restored
 # (a background job of a script starts with SIGINT ignored).
 start_program() {
-    env --default-signal=INT LD_PRELOAD="$(preloads)" PELMORA_PROBE_REPORT="$WORK/probe" \
-        PELMORA_PROBE_COUNT="$WORK/frames" ${PROBE_HOLD:+PELMORA_PROBE_HOLD="$PROBE_HOLD"} \
-        "$@" >"$WORK/stdout" 2>"$WORK/stderr" &
-    PID=$!
+    launch "$WORK/stdout" env --default-signal=INT LD_PRELOAD="$(preloads)" \
+        PELMORA_PROBE_REPORT="$WORK/probe" PELMORA_PROBE_COUNT="$WORK/frames" \
+        ${PROBE_HOLD:+PELMORA_PROBE_HOLD="$PROBE_HOLD"} "$@"
 }
 
 frames() {
@@ -98,52 +63,22 @@ frames() {
     echo "${count:-0}"
 }
 
-# Waits until the window is up and the program has shown at least $1 frames.
+# Whether the program has shown at least $1 frames.
+shown_frames() {
+    [ "$(frames)" -ge "$1" ]
+}
+
+# Waits until the window is up and the program has shown at least $1 frames (the count so far is
+# in the frames file).
 wait_frames() {
     local want=$1 seconds=${2:-$START_SECONDS}
-    local end=$((SECONDS + seconds))
-    until [ "$(frames)" -ge "$want" ]; do
-        alive || fail "the program ended after $(frames) frames, before $want"
-        [ "$SECONDS" -lt "$end" ] || fail "only $(frames) frames in ${seconds}s"
-        sleep 0.1
-    done
+    wait_for "$seconds" "frame $want" shown_frames "$want"
     "$XDRIVE" wait "$TITLE" "$seconds" >/dev/null || fail "no window named $TITLE"
 }
 
 # Waits for the probe to hold the program at its first poll, before any frame.
 wait_hold() {
-    local end=$((SECONDS + START_SECONDS))
-    until [ -e "$PROBE_HOLD.ready" ]; do
-        alive || fail "the program ended before its first poll for messages"
-        [ "$SECONDS" -lt "$end" ] || fail "the program did not reach its first poll in time"
-        sleep 0.05
-    done
-}
-
-# Waits at most $1 seconds for the program to end and puts its exit code in CODE.
-wait_end() {
-    local end=$((SECONDS + $1))
-    while alive; do
-        [ "$SECONDS" -lt "$end" ] || fail "still running $1 s after it was asked to end"
-        sleep 0.05
-    done
-    CODE=0
-    wait "$PID" || CODE=$?
-    PID=
-}
-
-expect_code() {
-    [ "$CODE" -eq "$1" ] || fail "exit code $CODE, expected $1"
-}
-
-# The banner, exactly, and nothing else on standard output.
-expect_banner() {
-    printf '%s' "$BANNER" | cmp -s - "$WORK/stdout" ||
-        fail "standard output holds '$(od -An -c "$WORK/stdout")', expected the banner"
-}
-
-expect_quiet() {
-    [ ! -s "$WORK/stderr" ] || fail "the program wrote to standard error"
+    wait_for "$START_SECONDS" "its first poll for messages" test -e "$PROBE_HOLD.ready"
 }
 
 # One count of the probe's report: swaps, keydowns, keyups, motions, escapes,

@@ -34,13 +34,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <poll.h>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "support/x_client.h"
 
 namespace {
 
@@ -66,73 +67,14 @@ int fail(const char* what) {
     return 1;
 }
 
-bool xFailed = false;
-bool vanishedWindowsIgnored = false;
-
-int recordError(Display* display, XErrorEvent* event) {
-    if (vanishedWindowsIgnored && event->error_code == BadWindow) {
-        return 0;
-    }
-    char text[256];
-    XGetErrorText(display, event->error_code, text, sizeof text);
-    std::fprintf(stderr, "xdrive: X error: %s (request %d)\n", text, event->request_code);
-    xFailed = true;
-    return 0;
-}
-
-// While looking for a window, one that is gone by the time it is asked about is no error.
-class IgnoreVanishedWindows {
-  public:
-    IgnoreVanishedWindows() : before_(vanishedWindowsIgnored) { vanishedWindowsIgnored = true; }
-    ~IgnoreVanishedWindows() { vanishedWindowsIgnored = before_; }
-    IgnoreVanishedWindows(const IgnoreVanishedWindows&) = delete;
-    IgnoreVanishedWindows& operator=(const IgnoreVanishedWindows&) = delete;
-
-  private:
-    bool before_;
-};
-
 // Every request so far answered: 0 if none of them failed.
 int finish(Display* display) {
-    XSync(display, False);
-    return xFailed ? 1 : 0;
+    return xclient::sync(display) ? 0 : 1;
 }
 
 bool viewable(Display* display, Window window) {
-    const IgnoreVanishedWindows ignored;
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-}
-
-bool hasTitle(Display* display, Window window, const char* title) {
-    const IgnoreVanishedWindows ignored;
-    char* name = nullptr;
-    if (!XFetchName(display, window, &name) || !name) {
-        return false;
-    }
-    const bool same = std::strcmp(name, title) == 0;
-    XFree(name);
-    return same;
-}
-
-// A viewable top-level window with that title; 0 if there is none.
-Window findByTitle(Display* display, const char* title) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        return 0;
-    }
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        if (viewable(display, children[i]) && hasTitle(display, children[i], title)) {
-            found = children[i];
-        }
-    }
-    if (children) {
-        XFree(children);
-    }
-    return found;
+    xclient::Geometry geometry{};
+    return xclient::geometry(display, window, &geometry) && geometry.viewable;
 }
 
 // The window an argument names: an id as given, else the window with that title; 0 if none.
@@ -142,7 +84,7 @@ Window resolve(Display* display, const char* name) {
     if (end != name && *end == '\0') {
         return id;
     }
-    return findByTitle(display, name);
+    return xclient::findByTitle(display, name);
 }
 
 bool parseCount(const char* text, long* count) {
@@ -151,37 +93,14 @@ bool parseCount(const char* text, long* count) {
     return end != text && *end == '\0' && *count >= 1;
 }
 
-// The window's client area in root coordinates.
-bool clientArea(Display* display, Window window, int* x, int* y, int* width, int* height) {
-    XWindowAttributes attributes{};
-    Window child = 0;
-    if (!XGetWindowAttributes(display, window, &attributes) ||
-        !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child)) {
-        return false;
-    }
-    *width = attributes.width;
-    *height = attributes.height;
-    return true;
-}
-
-bool press(Display* display, const char* keysymName) {
-    const KeySym keysym = XStringToKeysym(keysymName);
-    const KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
-    if (code == 0) {
-        return false;
-    }
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
-    return true;
-}
-
 // The pointer into the window, as a user would put it there before typing.
 bool pointInto(Display* display, Window window) {
-    int x = 0, y = 0, width = 0, height = 0;
-    if (!clientArea(display, window, &x, &y, &width, &height)) {
+    xclient::Geometry area{};
+    if (!xclient::geometry(display, window, &area)) {
         return false;
     }
-    XTestFakeMotionEvent(display, -1, x + width / 2, y + height / 2, CurrentTime);
+    XTestFakeMotionEvent(display, -1, area.x + area.width / 2, area.y + area.height / 2,
+                         CurrentTime);
     XSync(display, False);
     return true;
 }
@@ -204,7 +123,7 @@ int waitFor(Display* display, const char* name, const char* secondsText) {
 }
 
 int key(Display* display, Window window, const char* keysymName) {
-    if (!pointInto(display, window) || !press(display, keysymName)) {
+    if (!pointInto(display, window) || !xclient::typeChord(display, {keysymName})) {
         return fail("cannot press that key");
     }
     return finish(display);
@@ -212,19 +131,19 @@ int key(Display* display, Window window, const char* keysymName) {
 
 int storm(Display* display, Window window, const char* pressesText) {
     long presses = 0;
-    int x = 0, y = 0, width = 0, height = 0;
-    if (!parseCount(pressesText, &presses) ||
-        !clientArea(display, window, &x, &y, &width, &height) || width < 3 || height < 3 ||
-        !pointInto(display, window)) {
+    xclient::Geometry area{};
+    if (!parseCount(pressesText, &presses) || !xclient::geometry(display, window, &area) ||
+        area.width < 3 || area.height < 3 || !pointInto(display, window)) {
         return fail("cannot storm that window");
     }
     for (long sent = 0; sent < presses; ++sent) {
-        if (!press(display, STORM_KEYS[static_cast<size_t>(sent) % STORM_KEYS.size()])) {
+        if (!xclient::typeChord(display,
+                                {STORM_KEYS[static_cast<size_t>(sent) % STORM_KEYS.size()]})) {
             return fail("a storm key has no key code on this server");
         }
         // A different point each time, so that every motion is a real one; all inside.
-        const int px = x + 1 + static_cast<int>(sent * 7 % (width - 2));
-        const int py = y + 1 + static_cast<int>(sent * 13 % (height - 2));
+        const int px = area.x + 1 + static_cast<int>(sent * 7 % (area.width - 2));
+        const int py = area.y + 1 + static_cast<int>(sent * 13 % (area.height - 2));
         XTestFakeMotionEvent(display, -1, px, py, CurrentTime);
     }
     return finish(display);
@@ -235,18 +154,8 @@ int sendClose(Display* display, Window window, const char* countText) {
     if (countText && !parseCount(countText, &count)) {
         return fail("bad count of close requests");
     }
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    for (long i = 0; i < count; ++i) {
-        // Sent to the window itself with no event mask: X delivers it to the window's owner.
-        if (!XSendEvent(display, window, False, NoEventMask, &event)) {
-            return fail("cannot send the close request");
-        }
+    if (!xclient::requestClose(display, window, count)) {
+        return fail("cannot send the close request");
     }
     return finish(display);
 }
@@ -290,24 +199,15 @@ int fillWhite(Display* display, Window window, const char* partText) {
     return finish(display);
 }
 
-// One 8-bit channel of a pixel, for a TrueColor or DirectColor mask.
-unsigned channel(unsigned long pixel, unsigned long mask) {
-    if (mask == 0) {
-        return 0;
-    }
-    int shift = 0;
-    while (!((mask >> shift) & 1u)) {
-        ++shift;
-    }
-    const unsigned long maximum = mask >> shift;
-    return static_cast<unsigned>(((pixel & mask) >> shift) * 255u / maximum);
+using xclient::Rgb;
+
+bool isBlack(const Rgb& c) {
+    return c.r == 0 && c.g == 0 && c.b == 0;
 }
 
-struct Rgb {
-    unsigned r, g, b;
-    bool black() const { return r == 0 && g == 0 && b == 0; }
-    bool white() const { return r == 255 && g == 255 && b == 255; }
-};
+bool isWhite(const Rgb& c) {
+    return c.r == 255 && c.g == 255 && c.b == 255;
+}
 
 // Every lit box pixel is a grey light times the material, whose three colours are all multiples
 // of (1, 0.5, 0.5): red twice green, green equal to blue, up to 8-bit rounding.
@@ -331,14 +231,11 @@ int describePicture(Display* display, Window window, const char* partText) {
     const int height = part.height;
     ImagePtr image(XGetImage(display, window, part.x, part.y, static_cast<unsigned>(width),
                              static_cast<unsigned>(height), AllPlanes, ZPixmap));
-    if (!image || xFailed) {
+    if (!image || !xclient::sync(display)) {
         return fail("cannot read the window's pixels");
     }
-    const Visual* visual = attributes.visual;
     const auto at = [&](int x, int y) {
-        const unsigned long pixel = XGetPixel(image.get(), x, y);
-        return Rgb{channel(pixel, visual->red_mask), channel(pixel, visual->green_mask),
-                   channel(pixel, visual->blue_mask)};
+        return xclient::colourOf(XGetPixel(image.get(), x, y), attributes.visual);
     };
 
     // The top corners look above the floor's horizon, where nothing can ever be.
@@ -352,13 +249,13 @@ int describePicture(Display* display, Window window, const char* partText) {
             const Rgb c = at(x, y);
             const bool middle =
                 x >= width / 4 && x < 3 * width / 4 && y >= height / 4 && y < 3 * height / 4;
-            if (y < CORNER && (x < CORNER || x >= width - CORNER) && !c.black()) {
+            if (y < CORNER && (x < CORNER || x >= width - CORNER) && !isBlack(c)) {
                 ++topCornersLit;
             }
-            middleLit += middle && !c.black() ? 1 : 0;
-            if (c.black()) {
+            middleLit += middle && !isBlack(c) ? 1 : 0;
+            if (isBlack(c)) {
                 ++black;
-            } else if (c.white()) {
+            } else if (isWhite(c)) {
                 ++white;
             } else if (boxHue(c)) {
                 ++boxColoured;
@@ -439,12 +336,12 @@ Window topLevel(Display* display, Window window) {
 }
 
 int layout(Display* display, Window window) {
-    int x = 0, y = 0, width = 0, height = 0;
-    if (!clientArea(display, window, &x, &y, &width, &height)) {
+    xclient::Geometry client{};
+    if (!xclient::geometry(display, window, &client)) {
         return fail("cannot read the window's place");
     }
-    std::printf("client_x %d\nclient_y %d\nclient_width %d\nclient_height %d\n", x, y, width,
-                height);
+    std::printf("client_x %d\nclient_y %d\nclient_width %d\nclient_height %d\n", client.x, client.y,
+                client.width, client.height);
     const std::vector<long> extents = longs(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
     if (extents.size() == 4) {
         std::printf("extents_left %ld\nextents_right %ld\nextents_top %ld\nextents_bottom %ld\n",
@@ -607,12 +504,11 @@ int main(int argc, char** argv) {
     if (!fits) {
         return fail("unknown command or wrong arguments");
     }
-    DisplayPtr owned(XOpenDisplay(nullptr));
+    DisplayPtr owned(xclient::open("xdrive"));
     if (!owned) {
         return fail("cannot open the display");
     }
     Display* display = owned.get();
-    XSetErrorHandler(recordError);
 
     if (command == "key" || command == "storm") {
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;

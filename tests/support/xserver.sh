@@ -19,6 +19,7 @@ take_server_turn() {
 
 # Starts a private X server and exports DISPLAY; extra arguments go to Xvfb. The screen is
 # 1280x1024 with 24-bit colour unless XVFB_SCREEN says otherwise (WIDTHxHEIGHTxDEPTH).
+# shellcheck disable=SC2120 # the arguments are optional
 start_server() {
     take_server_turn || fail "no turn to start Xvfb in time"
     local number=$FIRST_DISPLAY
@@ -46,6 +47,7 @@ start_server() {
 
 # Ends the server with the signal given (TERM by default). A server killed outright leaves its
 # lock and socket behind; they are ours and go too.
+# shellcheck disable=SC2120 # the signal is optional
 stop_server() {
     [ -n "$XVFB_PID" ] || return 0
     take_server_turn
