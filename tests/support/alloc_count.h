@@ -1,10 +1,10 @@
-// Counts heap allocations by who asked for them. The bench program that links alloc_count.cpp
-// replaces malloc, calloc, realloc, memalign, aligned_alloc and posix_memalign (operator new and
-// every library reach them), forwarding to glibc's own allocator; while counting is on, each
-// allocation is charged to the first caller on the stack outside the C and C++ runtimes: our own
-// code (this executable), ODE, the GL stack (libGL, Mesa, llvmpipe's LLVM), SDL, Xlib and xcb
-// (called by SDL or by Mesa's window-system glue), or anything else. Allocations on other threads
-// (llvmpipe's workers) are counted apart.
+// Counts heap allocations by who asked for them. Whatever links alloc_count.cpp, or has it
+// preloaded, has malloc, calloc, realloc, memalign, aligned_alloc and posix_memalign replaced
+// (operator new and every library reach them), forwarding to glibc's own allocator. While counting
+// is on, each allocation is charged to the first caller on the stack outside the C and C++
+// runtimes: our own code (the main program), ODE, the GL stack (libGL, Mesa, llvmpipe's LLVM),
+// SDL, Xlib and xcb (called by SDL or by Mesa's window-system glue), or anything else.
+// Allocations on other threads (llvmpipe's workers) are counted apart.
 #pragma once
 
 #include <array>
@@ -22,12 +22,12 @@ struct Tally {
     long otherThreads = 0;
 };
 
-// Charges every allocation from now on to tally, until stop(). Not nested; the main thread only.
+// Charges every allocation from now on to tally, until stop(). Not nested; one thread only.
 void start(Tally& tally);
 void stop();
 
-// True once an allocation through malloc and one through operator new, both made here, were seen:
-// the replacement is in force.
+// True once an allocation through malloc and one through operator new, both made here, were
+// counted: the replacement is in force.
 bool selfCheck();
 
 } // namespace allocs

@@ -1,10 +1,12 @@
-// LD_PRELOAD probe for whole-program runs: stamps each SDL_GL_SwapWindow on CLOCK_MONOTONIC and,
-// after PELMORA_PROBE_SECONDS from the first, reports to the descriptor PELMORA_PROBE_FD and asks
-// the window to close (an SDL close event, as a window manager's close button gives), so the
-// program shuts down by its own path. It also counts the calls of the OpenGL entry points below
-// (those a frame of boxes uses, and the usual state, matrix and synchronisation calls that a frame
-// should not need) and reports those of one frame, between two swaps. The program itself is not
-// changed.
+// LD_PRELOAD probe for whole-program runs, the bench's and the tests': stamps each
+// SDL_GL_SwapWindow on CLOCK_MONOTONIC and reports to the descriptor PELMORA_PROBE_FD; after
+// PELMORA_PROBE_SECONDS from the first swap, and not before the counted frames are over, it asks
+// the window to close (an SDL close event, as a window manager's close button gives), so that the
+// program shuts down by its own path. It counts the calls of the OpenGL entry points below (those
+// a frame of boxes uses, and the usual state, matrix and synchronisation calls that a frame should
+// not need) in frame COUNTED_FRAME, between two swaps; with PELMORA_PROBE_ALLOCS set, also the
+// heap allocations of the COUNTED_FRAMES frames from it, by owner (alloc_count.h). The program
+// itself is not changed. Lines are "key value".
 #include <GL/gl.h>
 #include <SDL.h>
 #include <array>
@@ -12,15 +14,18 @@
 #include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
-#include <string>
 #include <unistd.h>
+
+#include "support/alloc_count.h"
 
 namespace {
 
 using SwapFunction = void (*)(SDL_Window*);
 
-// The frame whose OpenGL calls are reported: well after start-up, the same in every run.
+// The frame whose OpenGL calls are reported, and the first of those whose allocations are: well
+// after start-up, the same in every run.
 constexpr long long COUNTED_FRAME = 100;
+constexpr long long COUNTED_FRAMES = 100;
 
 // name, parameters, arguments
 #define WATCHED_GL_CALLS(X)                                                                        \
@@ -105,6 +110,31 @@ long long runNs() {
     return text ? static_cast<long long>(std::atof(text) * 1e9) : 0;
 }
 
+allocs::Tally allocations;
+
+// Frame n runs from the return of swap n - 1 to the return of swap n.
+void countAllocations(long long swaps) {
+    static const bool wanted = std::getenv("PELMORA_PROBE_ALLOCS") != nullptr;
+    if (!wanted) {
+        return;
+    }
+    if (swaps == COUNTED_FRAME - 1) {
+        report("allocs.in_force", allocs::selfCheck() ? 1 : 0);
+        allocs::start(allocations);
+    } else if (swaps == COUNTED_FRAME + COUNTED_FRAMES - 1) {
+        allocs::stop();
+        report("allocs.frames", COUNTED_FRAMES);
+        for (int owner = 0; owner < allocs::OWNER_COUNT; ++owner) {
+            char key[64];
+            std::snprintf(key, sizeof key, "allocs.%s.count", allocs::OWNER_NAMES[owner]);
+            report(key, allocations.count[owner]);
+            std::snprintf(key, sizeof key, "allocs.%s.bytes", allocs::OWNER_NAMES[owner]);
+            report(key, allocations.bytes[owner]);
+        }
+        report("allocs.other_threads.count", allocations.otherThreads);
+    }
+}
+
 } // namespace
 
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
@@ -120,8 +150,9 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     ++swaps;
     if (swaps == COUNTED_FRAME) {
         for (int call = 0; call < WATCHED_COUNT; ++call) {
-            const std::string key = std::string("gl.") + WATCHED_NAMES[call];
-            report(key.c_str(), callsThisFrame[call]);
+            char key[64];
+            std::snprintf(key, sizeof key, "gl.%s", WATCHED_NAMES[call]);
+            report(key, callsThisFrame[call]);
         }
     }
     callsThisFrame.fill(0);
@@ -129,7 +160,9 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
         first = now;
         report("first_swap_ns", now);
     }
-    if (!closing && runFor > 0 && now - first >= runFor) {
+    countAllocations(swaps);
+    if (!closing && runFor > 0 && now - first >= runFor &&
+        swaps >= COUNTED_FRAME + COUNTED_FRAMES) {
         closing = true;
         report("swaps", swaps);
         report("last_swap_ns", now);
