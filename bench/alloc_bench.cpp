@@ -1,19 +1,19 @@
-// Heap allocations of a settled frame, split by the call that makes them and charged to their
-// owner (alloc_count.h): first step by step with the library calls of a frame, then the product's
-// own frame (poll, clear, runFrame, swap, sleep) as the frame loop runs it.
-#include <GL/gl.h>
+// Heap allocations of a settled frame, split by the library call that makes them and charged to
+// their owner (tests/support/alloc_count.h). The whole frame as the program runs it is counted by
+// the probe in program_run's runs; here each call is counted alone.
 #include <array>
 #include <cstdio>
 #include <string>
 
 #include "app/frame_loop.h"
-#include "bench/alloc_count.h"
 #include "bench/bench_window.h"
 #include "bench/results.h"
 #include "bench/scene_setup.h"
 #include "physics/contacts.h"
 #include "physics/frame.h"
 #include "physics/scene.h"
+#include "support/alloc_count.h"
+#include "support/scene_builder.h"
 
 namespace {
 
@@ -25,22 +25,11 @@ constexpr std::array<const char*, STEP_COUNT> STEP_NAMES = {
     "poll",       "clear", "dSpaceCollide", "dWorldStep", "dJointGroupEmpty",
     "renderGeom", "swap",  "sleep"};
 
-void poll() {
-    Message message{};
-    while (peekMessage(&message)) {
-        dispatchMessage(&message);
-    }
-}
-
-void clearFrame() {
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
-// One frame of the loop, each step counted into its own tally.
+// One frame of the loop, each step counted into its own tally: the calls of the frame loop and of
+// runFrame one by one, since each is what is measured.
 void countedSteps(BenchWindow& window, std::array<allocs::Tally, STEP_COUNT>& tallies) {
     allocs::start(tallies[POLL]);
-    poll();
+    window.pumpMessages();
     allocs::start(tallies[CLEAR]);
     clearFrame();
     allocs::start(tallies[COLLIDE]);
@@ -50,21 +39,12 @@ void countedSteps(BenchWindow& window, std::array<allocs::Tally, STEP_COUNT>& ta
     allocs::start(tallies[EMPTY]);
     dJointGroupEmpty(contactGroup);
     allocs::start(tallies[DRAW]);
-    drawSceneObjects();
+    drawScene();
     allocs::start(tallies[SWAP]);
     swapBuffers(window.surface());
     allocs::start(tallies[SLEEP]);
     sleepMilliseconds(FRAME_SLEEP_MS);
     allocs::stop();
-}
-
-// The product's frame, as the frame loop makes it.
-void productFrame(BenchWindow& window) {
-    poll();
-    clearFrame();
-    runFrame();
-    swapBuffers(window.surface());
-    sleepMilliseconds(FRAME_SLEEP_MS);
 }
 
 void putTally(ResultFile& results, const std::string& prefix, const allocs::Tally& tally,
@@ -101,37 +81,29 @@ int main(int argc, char** argv) {
     }
     BenchWindow window;
     std::array<allocs::Tally, STEP_COUNT> steps{};
-    allocs::Tally product{};
-    allocs::Tally productSum{};
+    std::array<allocs::Tally, STEP_COUNT> warming{};
     double contacts = 0;
     for (unsigned long seed : SCENE_SEEDS) {
         buildScene(seed);
-        advance(SETTLE_FRAMES, Stepper::Exact);
+        stepFrames(SETTLE_FRAMES);
         contacts += contactsNow();
         for (int i = 0; i < WARM_FRAMES; ++i) {
-            productFrame(window);
+            countedSteps(window, warming);
         }
         for (int i = 0; i < COUNTED_FRAMES; ++i) {
             countedSteps(window, steps);
         }
-        allocs::Tally seedProduct{};
-        for (int i = 0; i < COUNTED_FRAMES; ++i) {
-            allocs::start(seedProduct);
-            productFrame(window);
-            allocs::stop();
-        }
-        add(product, seedProduct);
         destroyWorld();
     }
 
     ResultFile results(argv[1]);
     const double frames = static_cast<double>(COUNTED_FRAMES) * SCENE_SEEDS.size();
     results.put("allocs/contacts", contacts / SCENE_SEEDS.size());
+    allocs::Tally sum{};
     for (int step = 0; step < STEP_COUNT; ++step) {
         putTally(results, std::string("allocs/") + STEP_NAMES[step], steps[step], frames);
-        add(productSum, steps[step]);
+        add(sum, steps[step]);
     }
-    putTally(results, "allocs/steps", productSum, frames);
-    putTally(results, "allocs/frame", product, frames);
+    putTally(results, "allocs/steps", sum, frames);
     return 0;
 }

@@ -1,13 +1,12 @@
 #include "bench/bench_window.h"
 
+#include <GL/gl.h>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/gl_context.h"
 #include "app/window.h"
 #include "app/window_proc.h"
-#include "physics/scene.h"
-#include "render/box.h"
 #include "render/camera.h"
 
 BenchWindow::BenchWindow() {
@@ -40,10 +39,7 @@ void BenchWindow::pumpMessages() {
     }
 }
 
-void drawSceneObjects() {
-    for (int i = 0; i < sceneObjectCount; ++i) {
-        for (dGeomID geom : sceneObjects[i].geoms) {
-            renderGeom(geom);
-        }
-    }
+void clearFrame() {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

@@ -23,5 +23,5 @@ class BenchWindow {
     GLContextHandle context_ = nullptr;
 };
 
-// renderGeom for every geometry slot of every object in the table, as a frame draws them.
-void drawSceneObjects();
+// The frame loop's clear of the colour and depth buffers.
+void clearFrame();

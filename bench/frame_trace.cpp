@@ -3,8 +3,9 @@
 // as running medians (a busy machine spikes single frames), and the medians of the falling and
 // the settled phase to the result file.
 //
-// The frame is the program's (poll, clear, collide, step, empty, draw, swap, sleep), with a
-// glFinish after the drawing so that the rasterisation is counted with the drawing, not the swap.
+// The frame is the program's, its calls one by one so that each part is timed alone (poll, clear,
+// collide, step, empty, draw, swap, sleep), with a glFinish after the drawing so that the
+// rasterisation is counted with the drawing, not the swap.
 #include <GL/gl.h>
 #include <algorithm>
 #include <array>
@@ -21,6 +22,7 @@
 #include "physics/contacts.h"
 #include "physics/frame.h"
 #include "physics/scene.h"
+#include "support/scene_builder.h"
 
 namespace {
 
@@ -43,12 +45,6 @@ struct FrameCost {
         return sum;
     }
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 void putPhase(ResultFile& results, const std::vector<FrameCost>& frames, const char* phase,
               int first, int end) {
@@ -130,16 +126,12 @@ int main(int argc, char** argv) {
     buildScene(TRACE_SEED);
 
     std::vector<FrameCost> frames(TRACE_FRAMES);
-    Message message{};
     for (FrameCost& frame : frames) {
         std::array<Clock::time_point, PART_COUNT + 1> at;
         at[POLL] = Clock::now();
-        while (peekMessage(&message)) {
-            dispatchMessage(&message);
-        }
+        window.pumpMessages();
         at[CLEAR] = Clock::now();
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clearFrame();
         at[COLLIDE] = Clock::now();
         dSpaceCollide(sceneSpace, nullptr, &collideCallback);
         const Clock::time_point counting = Clock::now();
@@ -149,7 +141,7 @@ int main(int argc, char** argv) {
         at[EMPTY] = Clock::now();
         dJointGroupEmpty(contactGroup);
         at[DRAW] = Clock::now();
-        drawSceneObjects();
+        drawScene();
         glFinish();
         at[SWAP] = Clock::now();
         swapBuffers(window.surface());

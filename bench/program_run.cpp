@@ -1,17 +1,18 @@
 // Runs whole programs under the swap probe and measures each run from outside: the time from the
 // spawn to the first byte on standard output (the banner) and to the end of the first buffer
 // swap, the swap rate over the probe's seconds, the exit status, and the peak resident memory the
-// kernel reports for the finished process; and the OpenGL calls of one frame, as the probe counted
-// them in the first counted run. The programs are run in turns, after one warm-up turn
-// that is not counted, and each figure is the median of the counted runs.
+// kernel reports for the finished process. The programs are run in turns, after one warm-up turn
+// that is not timed, and each figure is the median of the timed runs. The warm-up turn also has
+// the probe count what a frame does (its OpenGL calls, its heap allocations by owner), which the
+// counting would slow.
 //
 // program_run RESULT_FILE PROBE RUNS SECONDS NAME=PATH...
 //
-// PROBE is the probe library preloaded into Linux programs (probe.cpp), or for Windows programs
-// LAUNCHER+PROBE_DLL: each program is then run under Wine by the launcher (wine_launch.cpp),
-// which loads the probe (wine_probe.cpp) into it; that probe reports on standard error, and its
-// peak working set stands for the peak resident memory, Wine's own processes being apart.
-#include <algorithm>
+// PROBE is the probe library preloaded into Linux programs (tests/support/program_probe.cpp), or
+// for Windows programs LAUNCHER+PROBE_DLL: each program is then run under Wine by the launcher
+// (wine_launch.cpp), which loads the probe (wine_probe.cpp) into it; that probe reports on
+// standard error, and its peak working set stands for the peak resident memory, Wine's own
+// processes being apart.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,19 +44,13 @@ struct Run {
     double firstFrameMs = 0;
     double fps = 0;
     double peakRssMb = 0;
-    std::map<std::string, long long> glCalls; // of one frame, by entry point
+    std::map<std::string, long long> counts; // what the probe counted of frames: gl.*, allocs.*
 };
 
 long long monotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // How the programs are run and watched: with the probe preloaded, or under Wine by the launcher.
@@ -235,8 +230,8 @@ Run runOnce(const Probe& probe, const std::string& path, const std::vector<std::
                                                 : static_cast<double>(usage.ru_maxrss)) /
                     1024.0; // kibibytes
     for (const auto& [key, value] : values) {
-        if (key.rfind("gl.", 0) == 0) {
-            run.glCalls[key] = value;
+        if (key.rfind("gl.", 0) == 0 || key.rfind("allocs.", 0) == 0) {
+            run.counts[key] = value;
         }
     }
     return run;
@@ -262,12 +257,18 @@ int main(int argc, char** argv) {
         const std::size_t equals = program.find('=');
         programs.emplace_back(program.substr(0, equals), program.substr(equals + 1));
     }
+    std::vector<std::string> countingEnv = env;
+    countingEnv.push_back("PELMORA_PROBE_ALLOCS=1");
     std::map<std::string, std::vector<Run>> done;
     for (int turn = 0; turn <= runs; ++turn) {
         for (const auto& [name, path] : programs) {
-            const Run run = runOnce(probe, path, env, seconds);
+            const Run run = runOnce(probe, path, turn == 0 ? countingEnv : env, seconds);
             if (turn > 0) {
                 done[name].push_back(run);
+                continue;
+            }
+            for (const auto& [key, value] : run.counts) {
+                results.put("program/" + name + "." + key, static_cast<double>(value));
             }
         }
     }
@@ -279,11 +280,6 @@ int main(int argc, char** argv) {
             if (!run.ok) {
                 ++failed;
                 continue;
-            }
-            if (banner.empty()) {
-                for (const auto& [key, calls] : run.glCalls) {
-                    results.put("program/" + name + "." + key, static_cast<double>(calls));
-                }
             }
             banner.push_back(run.bannerMs);
             firstFrame.push_back(run.firstFrameMs);

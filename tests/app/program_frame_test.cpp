@@ -1,8 +1,8 @@
 // A frame of the real program, counted from outside by the preloaded probe
 // (support/program_probe.cpp) on the X display that scripts/test starts: the OpenGL calls of
-// frame 100, and the heap allocations of our own code in frames 100 to 199. Both are exact: a
-// frame makes the box renderer's calls for twenty boxes, the clear colour and the clear, and
-// nothing else, and allocates nothing of ours.
+// frame 100, and the heap allocations of our own code in frames 1000 to 1099, the pile settled.
+// Both are exact: a frame makes the box renderer's calls for twenty boxes, the clear colour and
+// the clear, and nothing else, and allocates nothing of ours.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -26,9 +26,10 @@ extern char** environ;
 
 namespace {
 
-// The probe's counted frames, as program_probe.cpp counts them.
+// The frames whose allocations the probe counts (program_probe.cpp).
+constexpr long FIRST_COUNTED_FRAME = 1000;
 constexpr long COUNTED_FRAMES = 100;
-// Generous for a loaded machine; a healthy run takes a second or two.
+// Generous for a loaded machine; a healthy run takes some seconds.
 constexpr auto RUN_LIMIT = std::chrono::seconds(120);
 
 struct Report {
@@ -114,7 +115,8 @@ class ProgramFrame : public ::testing::Test {
     static void expectCountedRun(const Report& report) {
         EXPECT_TRUE(WIFEXITED(report.status) && WEXITSTATUS(report.status) == 0)
             << "wait status " << report.status;
-        EXPECT_GT(report.get("swaps"), COUNTED_FRAMES) << "the probe never closed the window";
+        EXPECT_GE(report.get("swaps"), FIRST_COUNTED_FRAME + COUNTED_FRAMES)
+            << "the probe never closed the window";
         EXPECT_EQ(report.get("allocs.in_force"), 1) << "the allocation counter was not in force";
         EXPECT_EQ(report.get("allocs.frames"), COUNTED_FRAMES);
     }

@@ -1,11 +1,11 @@
 // LD_PRELOAD probe for whole-program runs, the bench's and the tests': stamps each
 // SDL_GL_SwapWindow on CLOCK_MONOTONIC and reports to the descriptor PELMORA_PROBE_FD; after
-// PELMORA_PROBE_SECONDS from the first swap, and not before the counted frames are over, it asks
+// PELMORA_PROBE_SECONDS from the first swap, and not before the frames it counts are over, it asks
 // the window to close (an SDL close event, as a window manager's close button gives), so that the
 // program shuts down by its own path. It counts the calls of the OpenGL entry points below (those
 // a frame of boxes uses, and the usual state, matrix and synchronisation calls that a frame should
-// not need) in frame COUNTED_FRAME, between two swaps; with PELMORA_PROBE_ALLOCS set, also the
-// heap allocations of the COUNTED_FRAMES frames from it, by owner (alloc_count.h). The program
+// not need) in frame GL_FRAME, between two swaps; with PELMORA_PROBE_ALLOCS set, also the heap
+// allocations of ALLOC_FRAMES frames from ALLOC_FRAME on, by owner (alloc_count.h). The program
 // itself is not changed. Lines are "key value".
 #include <GL/gl.h>
 #include <SDL.h>
@@ -22,10 +22,17 @@ namespace {
 
 using SwapFunction = void (*)(SDL_Window*);
 
-// The frame whose OpenGL calls are reported, and the first of those whose allocations are: well
-// after start-up, the same in every run.
-constexpr long long COUNTED_FRAME = 100;
-constexpr long long COUNTED_FRAMES = 100;
+// Frame n runs from the return of swap n - 1 to the return of swap n. The frame whose OpenGL calls
+// are reported, well after start-up; and the frames whose allocations are, once the pile has
+// settled.
+constexpr long long GL_FRAME = 100;
+constexpr long long ALLOC_FRAME = 1000;
+constexpr long long ALLOC_FRAMES = 100;
+
+bool countsAllocations() {
+    static const bool wanted = std::getenv("PELMORA_PROBE_ALLOCS") != nullptr;
+    return wanted;
+}
 
 // name, parameters, arguments
 #define WATCHED_GL_CALLS(X)                                                                        \
@@ -112,18 +119,16 @@ long long runNs() {
 
 allocs::Tally allocations;
 
-// Frame n runs from the return of swap n - 1 to the return of swap n.
 void countAllocations(long long swaps) {
-    static const bool wanted = std::getenv("PELMORA_PROBE_ALLOCS") != nullptr;
-    if (!wanted) {
+    if (!countsAllocations()) {
         return;
     }
-    if (swaps == COUNTED_FRAME - 1) {
+    if (swaps == ALLOC_FRAME - 1) {
         report("allocs.in_force", allocs::selfCheck() ? 1 : 0);
         allocs::start(allocations);
-    } else if (swaps == COUNTED_FRAME + COUNTED_FRAMES - 1) {
+    } else if (swaps == ALLOC_FRAME + ALLOC_FRAMES - 1) {
         allocs::stop();
-        report("allocs.frames", COUNTED_FRAMES);
+        report("allocs.frames", ALLOC_FRAMES);
         for (int owner = 0; owner < allocs::OWNER_COUNT; ++owner) {
             char key[64];
             std::snprintf(key, sizeof key, "allocs.%s.count", allocs::OWNER_NAMES[owner]);
@@ -148,7 +153,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     real(window);
     const long long now = monotonicNs();
     ++swaps;
-    if (swaps == COUNTED_FRAME) {
+    if (swaps == GL_FRAME) {
         for (int call = 0; call < WATCHED_COUNT; ++call) {
             char key[64];
             std::snprintf(key, sizeof key, "gl.%s", WATCHED_NAMES[call]);
@@ -162,7 +167,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     }
     countAllocations(swaps);
     if (!closing && runFor > 0 && now - first >= runFor &&
-        swaps >= COUNTED_FRAME + COUNTED_FRAMES) {
+        swaps >= (countsAllocations() ? ALLOC_FRAME + ALLOC_FRAMES : GL_FRAME)) {
         closing = true;
         report("swaps", swaps);
         report("last_swap_ns", now);
