@@ -1,16 +1,14 @@
-// Heap allocations of a settled frame, split by the library call that makes them and charged to
-// their owner (tests/support/alloc_count.h). The whole frame as the program runs it is counted by
-// the probe in program_run's runs; here each call is counted alone.
+// Heap allocations of a settled frame, split by the part of the frame that makes them and charged
+// to their owner (tests/support/alloc_count.h). The whole frame as the program runs it is counted
+// by the probe in program_run's runs; here each part is counted alone.
 #include <array>
 #include <cstdio>
 #include <string>
 
-#include "app/frame_loop.h"
 #include "bench/bench_window.h"
+#include "bench/frame_parts.h"
 #include "bench/results.h"
 #include "bench/scene_setup.h"
-#include "physics/contacts.h"
-#include "physics/frame.h"
 #include "physics/scene.h"
 #include "support/alloc_count.h"
 #include "support/scene_builder.h"
@@ -19,33 +17,6 @@ namespace {
 
 constexpr int WARM_FRAMES = 50; // let every arena and cache reach its size first
 constexpr int COUNTED_FRAMES = 100;
-
-enum Step { POLL, CLEAR, COLLIDE, WORLD_STEP, EMPTY, DRAW, SWAP, SLEEP, STEP_COUNT };
-constexpr std::array<const char*, STEP_COUNT> STEP_NAMES = {
-    "poll",       "clear", "dSpaceCollide", "dWorldStep", "dJointGroupEmpty",
-    "renderGeom", "swap",  "sleep"};
-
-// One frame of the loop, each step counted into its own tally: the calls of the frame loop and of
-// runFrame one by one, since each is what is measured.
-void countedSteps(BenchWindow& window, std::array<allocs::Tally, STEP_COUNT>& tallies) {
-    allocs::start(tallies[POLL]);
-    window.pumpMessages();
-    allocs::start(tallies[CLEAR]);
-    clearFrame();
-    allocs::start(tallies[COLLIDE]);
-    dSpaceCollide(sceneSpace, nullptr, &collideCallback);
-    allocs::start(tallies[WORLD_STEP]);
-    dWorldStep(sceneWorld, FRAME_TIME_STEP);
-    allocs::start(tallies[EMPTY]);
-    dJointGroupEmpty(contactGroup);
-    allocs::start(tallies[DRAW]);
-    drawScene();
-    allocs::start(tallies[SWAP]);
-    swapBuffers(window.surface());
-    allocs::start(tallies[SLEEP]);
-    sleepMilliseconds(FRAME_SLEEP_MS);
-    allocs::stop();
-}
 
 void putTally(ResultFile& results, const std::string& prefix, const allocs::Tally& tally,
               double frames) {
@@ -57,7 +28,6 @@ void putTally(ResultFile& results, const std::string& prefix, const allocs::Tall
         total += tally.count[owner];
     }
     results.put(prefix + "/all.count", static_cast<double>(total) / frames);
-    results.put(prefix + "/other_threads.count", static_cast<double>(tally.otherThreads) / frames);
 }
 
 void add(allocs::Tally& into, const allocs::Tally& from) {
@@ -65,7 +35,6 @@ void add(allocs::Tally& into, const allocs::Tally& from) {
         into.count[owner] += from.count[owner];
         into.bytes[owner] += from.bytes[owner];
     }
-    into.otherThreads += from.otherThreads;
 }
 
 } // namespace
@@ -80,18 +49,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     BenchWindow window;
-    std::array<allocs::Tally, STEP_COUNT> steps{};
-    std::array<allocs::Tally, STEP_COUNT> warming{};
+    std::array<allocs::Tally, PART_COUNT> parts{};
+    std::array<allocs::Tally, PART_COUNT> warming{};
+    // Each part's allocations in a tally of its own.
+    const auto countInto = [](std::array<allocs::Tally, PART_COUNT>& tallies) {
+        return [&tallies](int part) {
+            if (part < PART_COUNT) {
+                allocs::start(tallies[part]);
+            } else {
+                allocs::stop();
+            }
+        };
+    };
     double contacts = 0;
     for (unsigned long seed : SCENE_SEEDS) {
         buildScene(seed);
         stepFrames(SETTLE_FRAMES);
         contacts += contactsNow();
         for (int i = 0; i < WARM_FRAMES; ++i) {
-            countedSteps(window, warming);
+            runFrameByParts(window, countInto(warming));
         }
         for (int i = 0; i < COUNTED_FRAMES; ++i) {
-            countedSteps(window, steps);
+            runFrameByParts(window, countInto(parts));
         }
         destroyWorld();
     }
@@ -100,9 +79,9 @@ int main(int argc, char** argv) {
     const double frames = static_cast<double>(COUNTED_FRAMES) * SCENE_SEEDS.size();
     results.put("allocs/contacts", contacts / SCENE_SEEDS.size());
     allocs::Tally sum{};
-    for (int step = 0; step < STEP_COUNT; ++step) {
-        putTally(results, std::string("allocs/") + STEP_NAMES[step], steps[step], frames);
-        add(sum, steps[step]);
+    for (int part = 0; part < PART_COUNT; ++part) {
+        putTally(results, std::string("allocs/") + PART_NAMES[part], parts[part], frames);
+        add(sum, parts[part]);
     }
     putTally(results, "allocs/steps", sum, frames);
     return 0;

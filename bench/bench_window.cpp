@@ -1,6 +1,5 @@
 #include "bench/bench_window.h"
 
-#include <GL/gl.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,9 +36,4 @@ void BenchWindow::pumpMessages() {
             dispatchMessage(&message);
         }
     }
-}
-
-void clearFrame() {
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

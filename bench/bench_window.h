@@ -22,6 +22,3 @@ class BenchWindow {
     SurfaceHandle surface_ = nullptr;
     GLContextHandle context_ = nullptr;
 };
-
-// The frame loop's clear of the colour and depth buffers.
-void clearFrame();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/bench_window.h"
+#include "bench/frame_parts.h"
 #include "bench/results.h"
 #include "bench/scene_setup.h"
 #include "physics/frame.h"

@@ -30,8 +30,7 @@
 #include <vector>
 
 #include "bench/results.h"
-
-extern char** environ;
+#include "support/probe_environment.h"
 
 namespace {
 
@@ -71,21 +70,12 @@ Probe probeOf(const std::string& text) {
 }
 
 std::vector<std::string> childEnvironment(const Probe& probe, const std::string& seconds) {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (text.rfind("LD_PRELOAD=", 0) != 0 && text.rfind("PELMORA_PROBE_", 0) != 0 &&
-            text.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0) {
-            env.push_back(text);
-        }
-    }
+    std::vector<std::string> settings = {"PELMORA_PROBE_FD=" + std::to_string(probe.fd()),
+                                         "PELMORA_PROBE_SECONDS=" + seconds};
     if (!probe.underWine()) {
-        env.push_back("LD_PRELOAD=" + probe.library);
+        settings.push_back("LD_PRELOAD=" + probe.library);
     }
-    env.push_back("PELMORA_PROBE_FD=" + std::to_string(probe.fd()));
-    env.push_back("PELMORA_PROBE_SECONDS=" + seconds);
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
-    return env;
+    return probeEnvironment(settings);
 }
 
 // Reads "key value" lines from the probe.
@@ -121,7 +111,7 @@ void takeLines(std::string& pending, std::string& text) {
     }
 }
 
-Run runOnce(const Probe& probe, const std::string& path, const std::vector<std::string>& envText,
+Run runOnce(const Probe& probe, const std::string& path, std::vector<std::string> envText,
             double seconds) {
     int out[2];
     int probeOut[2];
@@ -133,20 +123,12 @@ Run runOnce(const Probe& probe, const std::string& path, const std::vector<std::
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, probeOut[1], probe.fd());
-    std::vector<char*> env;
-    for (const std::string& entry : envText) {
-        env.push_back(const_cast<char*>(entry.c_str()));
-    }
-    env.push_back(nullptr);
+    std::vector<char*> env = pointersTo(envText);
     std::vector<std::string> command = {path};
     if (probe.underWine()) {
         command = {"wine", probe.launcher, probe.windowsLibrary, path};
     }
-    std::vector<char*> argv;
-    for (const std::string& word : command) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointersTo(command);
 
     const long long start = monotonicNs();
     pid_t pid = 0;
@@ -297,10 +279,6 @@ int main(int argc, char** argv) {
         results.put(prefix + "first_frame_ms", median(firstFrame));
         results.put(prefix + "fps", median(fps));
         results.put(prefix + "peak_rss_mb", median(rss));
-        std::printf("%s: banner %.1f ms, first frame %.1f ms, %.0f frames/s, peak RSS %.1f MB "
-                    "(median of %zu runs)\n",
-                    name.c_str(), median(banner), median(firstFrame), median(fps), median(rss),
-                    banner.size());
     }
     return status;
 }

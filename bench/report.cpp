@@ -8,13 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "bench/scene_setup.h"
+#include "support/alloc_count.h"
 #include "support/documented.h"
 
 namespace {
@@ -66,9 +66,6 @@ std::string format(const char* pattern, double value) {
 
 // Microseconds shown in the unit that reads best.
 std::string duration(double us) {
-    if (std::isnan(us)) {
-        return "n/a";
-    }
     if (us >= 100000) {
         return format("%.0f ms", us / 1000);
     }
@@ -172,7 +169,7 @@ void drawRows(const char* phase) {
 
 // The whole program against the minimal window program of the same system, from program_run:
 // start to banner, to the first swapped frame (within firstFrameLimit), the frame rate or one
-// frame's cost, and the peak memory (within 1.1×). between is called after the first frame's row.
+// frame's cost, and the peak memory (within 1.1×).
 struct ProgramPair {
     std::string heading; // "program" or "Windows under Wine, program"
     std::string ours;    // "program/pelmora."
@@ -183,7 +180,7 @@ struct ProgramPair {
     std::string memory; // what the peak memory is: "resident memory", "working set"
 };
 
-void programRows(const ProgramPair& pair, const std::function<void()>& between) {
+void programRows(const ProgramPair& pair) {
     const std::string& ours = pair.ours;
     const std::string& limit = pair.limit;
     const std::string runs = format("%.0f", number(ours + "runs")) + " runs, " +
@@ -199,7 +196,6 @@ void programRows(const ProgramPair& pair, const std::function<void()>& between) 
         duration(number(limit + "first_frame_ms") * 1000),
         ratio(number(ours + "first_frame_ms"), number(limit + "first_frame_ms")),
         verdict(firstFrame <= pair.firstFrameLimit, format("≤ %.1f×", pair.firstFrameLimit)));
-    between();
     if (pair.frameCost) {
         row(pair.heading + ": one frame, swap to swap (mean over the first 3 s)",
             duration(1e6 / number(ours + "fps")), pair.minimal,
@@ -220,15 +216,11 @@ void programRows(const ProgramPair& pair, const std::function<void()>& between) 
 void programRows() {
     const std::string ours = "program/pelmora.";
     programRows(ProgramPair{"program", ours, "program/minimal.", "`bench/minimal_window`", 1.2,
-                            false, "resident memory"},
-                [&] {
-                    row("scene build in the program's start-up (`createWorld`, 20 × `spawnBox`), "
-                        "in-process",
-                        duration(number("physics/build.us")),
-                        "program: start to first swapped frame",
-                        duration(number(ours + "first_frame_ms") * 1000),
-                        ratio(number("physics/build.us"), number(ours + "first_frame_ms") * 1000));
-                });
+                            false, "resident memory"});
+    row("scene build in the program's start-up (`createWorld`, 20 × `spawnBox`), in-process",
+        duration(number("physics/build.us")), "program: start to first swapped frame",
+        duration(number(ours + "first_frame_ms") * 1000),
+        ratio(number("physics/build.us"), number(ours + "first_frame_ms") * 1000));
 }
 
 // pelmora.exe against bench/minimal_window_win32.cpp, each under Wine on the same Xvfb.
@@ -238,8 +230,7 @@ void windowsProgramRows() {
     }
     programRows(ProgramPair{"Windows under Wine, `pelmora.exe`", "program/pelmora_windows.",
                             "program/minimal_windows.", "minimal Win32 window (`.exe`)", 1.1, true,
-                            "working set"},
-                [] {});
+                            "working set"});
 }
 
 // The calls of one frame, as the box renderer and the frame loop are documented to make them
@@ -320,7 +311,7 @@ void allocationRows() {
     const std::string program = "program/pelmora.allocs.";
     const double frames = number(program + "frames");
     double all = 0;
-    for (const char* owner : {"ours", "ode", "gl", "sdl", "x11", "other"}) {
+    for (const char* owner : allocs::OWNER_NAMES) {
         all += number(program + owner + ".count");
     }
     const double ours = number(program + "ours.count") / frames;
@@ -328,23 +319,20 @@ void allocationRows() {
         "code",
         format("%.0f", ours), "limit", "0", "", verdict(ours == 0, "0"));
     constexpr std::pair<const char*, const char*> calls[] = {
-        {"dSpaceCollide", "`dSpaceCollide`"},
-        {"dWorldStep", "`dWorldStep`"},
-        {"dJointGroupEmpty", "`dJointGroupEmpty`"},
-        {"renderGeom", "`renderGeom` × 20 boxes"},
-        {"poll", "message poll"},
-        {"clear", "clear"},
-        {"swap", "buffer swap"},
-        {"sleep", "sleep"}};
+        {"collide", "`dSpaceCollide`"},  {"step", "`dWorldStep`"},
+        {"empty", "`dJointGroupEmpty`"}, {"draw", "`renderGeom` × 20 boxes"},
+        {"poll", "message poll"},        {"clear", "clear"},
+        {"swap", "buffer swap"},         {"sleep", "sleep"}};
     const std::string contacts = format("%.1f", number("allocs/contacts"));
     for (const auto& [call, name] : calls) {
         const std::string base = std::string("allocs/") + call;
-        row(std::string("  inside ") + name + ", settled (" + contacts + " contacts)",
-            allocations(base + "/all"), "by", owners(base), "", "");
+        row(std::string("  inside ") + name, allocations(base + "/all"), "by", owners(base), "",
+            "");
     }
     row("  the whole frame of the running program (poll, clear, `runFrame`, swap, sleep)",
-        format("%.1f", all / frames), "sum of the calls above", allocations("allocs/steps/all"),
-        ratio(all / frames, number("allocs/steps/all.count")));
+        format("%.1f", all / frames),
+        "sum of the calls above, each alone in a settled frame (" + contacts + " contacts)",
+        allocations("allocs/steps/all"), ratio(all / frames, number("allocs/steps/all.count")));
     row("  on other threads (llvmpipe's workers), per frame of the running program",
         format("%.1f", number(program + "other_threads.count") / frames), "", "", "");
 }

@@ -21,8 +21,7 @@
 #include <vector>
 
 #include "support/documented.h"
-
-extern char** environ;
+#include "support/probe_environment.h"
 
 namespace {
 
@@ -53,30 +52,18 @@ Report runUnderProbe(const std::string& program) {
         ADD_FAILURE() << "cannot make a report file: " << std::strerror(errno);
         return report;
     }
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (text.rfind("LD_PRELOAD=", 0) != 0 && text.rfind("PELMORA_PROBE_", 0) != 0) {
-            env.push_back(text);
-        }
-    }
-    env.insert(env.end(), {std::string("LD_PRELOAD=") + PROGRAM_PROBE, "PELMORA_PROBE_FD=3",
-                           "PELMORA_PROBE_SECONDS=0.001", "PELMORA_PROBE_ALLOCS=1",
-                           "DBUS_SESSION_BUS_ADDRESS=disabled:"});
-    std::vector<char*> envp;
-    for (std::string& entry : env) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<std::string> env =
+        probeEnvironment({std::string("LD_PRELOAD=") + PROGRAM_PROBE, "PELMORA_PROBE_FD=3",
+                          "PELMORA_PROBE_SECONDS=0.001", "PELMORA_PROBE_ALLOCS=1"});
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, reportFd, 3);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string command = program;
-    char* argv[] = {command.data(), nullptr};
+    std::vector<std::string> command = {program};
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr,
+                                    pointersTo(command).data(), pointersTo(env).data());
     posix_spawn_file_actions_destroy(&actions);
     close(reportFd);
     if (spawned != 0) {
