@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
         programs.emplace_back(program.substr(0, equals), program.substr(equals + 1));
     }
     std::vector<std::string> countingEnv = env;
-    countingEnv.push_back("PELMORA_PROBE_ALLOCS=1");
+    countingEnv.push_back("PELMORA_PROBE_ALLOCS=1000"); // settled, as alloc_bench's frames
     std::map<std::string, std::vector<Run>> done;
     for (int turn = 0; turn <= runs; ++turn) {
         for (const auto& [name, path] : programs) {

@@ -1,6 +1,6 @@
 // A frame of the real program, counted from outside by the preloaded probe
 // (support/program_probe.cpp) on the X display that scripts/test starts: the OpenGL calls of
-// frame 100, and the heap allocations of our own code in frames 1000 to 1099, the pile settled.
+// frame 100, and the heap allocations of our own code in frames 100 to 199.
 // Both are exact: a frame makes the box renderer's calls for twenty boxes, the clear colour and
 // the clear, and nothing else, and allocates nothing of ours.
 #include <gtest/gtest.h>
@@ -26,9 +26,9 @@
 namespace {
 
 // The frames whose allocations the probe counts (program_probe.cpp).
-constexpr long FIRST_COUNTED_FRAME = 1000;
+constexpr long FIRST_COUNTED_FRAME = 100;
 constexpr long COUNTED_FRAMES = 100;
-// Generous for a loaded machine; a healthy run takes some seconds.
+// Generous for a loaded machine; a healthy run takes a second or two.
 constexpr auto RUN_LIMIT = std::chrono::seconds(120);
 
 struct Report {
@@ -54,7 +54,8 @@ Report runUnderProbe(const std::string& program) {
     }
     std::vector<std::string> env =
         probeEnvironment({std::string("LD_PRELOAD=") + PROGRAM_PROBE, "PELMORA_PROBE_FD=3",
-                          "PELMORA_PROBE_SECONDS=0.001", "PELMORA_PROBE_ALLOCS=1"});
+                          "PELMORA_PROBE_SECONDS=0.001",
+                          "PELMORA_PROBE_ALLOCS=" + std::to_string(FIRST_COUNTED_FRAME)});
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -4,11 +4,12 @@
 // the window to close (an SDL close event, as a window manager's close button gives), so that the
 // program shuts down by its own path. It counts the calls of the OpenGL entry points below (those
 // a frame of boxes uses, and the usual state, matrix and synchronisation calls that a frame should
-// not need) in frame GL_FRAME, between two swaps; with PELMORA_PROBE_ALLOCS set, also the heap
-// allocations of ALLOC_FRAMES frames from ALLOC_FRAME on, by owner (alloc_count.h). The program
+// not need) in frame GL_FRAME, between two swaps; with PELMORA_PROBE_ALLOCS=N, also the heap
+// allocations of ALLOC_FRAMES frames from frame N on, by owner (alloc_count.h). The program
 // itself is not changed. Lines are "key value".
 #include <GL/gl.h>
 #include <SDL.h>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -23,15 +24,17 @@ namespace {
 using SwapFunction = void (*)(SDL_Window*);
 
 // Frame n runs from the return of swap n - 1 to the return of swap n. The frame whose OpenGL calls
-// are reported, well after start-up; and the frames whose allocations are, once the pile has
-// settled.
+// are reported, well after start-up, the same in every run; and how many frames' allocations are.
 constexpr long long GL_FRAME = 100;
-constexpr long long ALLOC_FRAME = 1000;
 constexpr long long ALLOC_FRAMES = 100;
 
-bool countsAllocations() {
-    static const bool wanted = std::getenv("PELMORA_PROBE_ALLOCS") != nullptr;
-    return wanted;
+// The first frame whose allocations are counted; 0: none are.
+long long firstAllocFrame() {
+    static const long long first = [] {
+        const char* text = std::getenv("PELMORA_PROBE_ALLOCS");
+        return text ? std::max(2LL, std::atoll(text)) : 0;
+    }();
+    return first;
 }
 
 // name, parameters, arguments
@@ -120,13 +123,14 @@ long long runNs() {
 allocs::Tally allocations;
 
 void countAllocations(long long swaps) {
-    if (!countsAllocations()) {
+    const long long first = firstAllocFrame();
+    if (first == 0) {
         return;
     }
-    if (swaps == ALLOC_FRAME - 1) {
+    if (swaps == first - 1) {
         report("allocs.in_force", allocs::selfCheck() ? 1 : 0);
         allocs::start(allocations);
-    } else if (swaps == ALLOC_FRAME + ALLOC_FRAMES - 1) {
+    } else if (swaps == first + ALLOC_FRAMES - 1) {
         allocs::stop();
         report("allocs.frames", ALLOC_FRAMES);
         for (int owner = 0; owner < allocs::OWNER_COUNT; ++owner) {
@@ -167,7 +171,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     }
     countAllocations(swaps);
     if (!closing && runFor > 0 && now - first >= runFor &&
-        swaps >= (countsAllocations() ? ALLOC_FRAME + ALLOC_FRAMES : GL_FRAME)) {
+        swaps >= std::max(GL_FRAME, firstAllocFrame() + ALLOC_FRAMES)) {
         closing = true;
         report("swaps", swaps);
         report("last_swap_ns", now);
