@@ -1,71 +1,22 @@
-// Heap allocations of a settled frame, split by the call that makes them and charged to their
-// owner (alloc_count.h): first step by step with the library calls of a frame, then the product's
-// own frame (poll, clear, runFrame, swap, sleep) as the frame loop runs it.
-#include <GL/gl.h>
+// Heap allocations of a settled frame, split by the part of the frame that makes them and charged
+// to their owner (tests/support/alloc_count.h). The whole frame as the program runs it is counted
+// by the probe in program_run's runs; here each part is counted alone.
 #include <array>
 #include <cstdio>
 #include <string>
 
-#include "app/frame_loop.h"
-#include "bench/alloc_count.h"
 #include "bench/bench_window.h"
+#include "bench/frame_parts.h"
 #include "bench/results.h"
 #include "bench/scene_setup.h"
-#include "physics/contacts.h"
-#include "physics/frame.h"
 #include "physics/scene.h"
+#include "support/alloc_count.h"
+#include "support/scene_builder.h"
 
 namespace {
 
 constexpr int WARM_FRAMES = 50; // let every arena and cache reach its size first
 constexpr int COUNTED_FRAMES = 100;
-
-enum Step { POLL, CLEAR, COLLIDE, WORLD_STEP, EMPTY, DRAW, SWAP, SLEEP, STEP_COUNT };
-constexpr std::array<const char*, STEP_COUNT> STEP_NAMES = {
-    "poll",       "clear", "dSpaceCollide", "dWorldStep", "dJointGroupEmpty",
-    "renderGeom", "swap",  "sleep"};
-
-void poll() {
-    Message message{};
-    while (peekMessage(&message)) {
-        dispatchMessage(&message);
-    }
-}
-
-void clearFrame() {
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
-// One frame of the loop, each step counted into its own tally.
-void countedSteps(BenchWindow& window, std::array<allocs::Tally, STEP_COUNT>& tallies) {
-    allocs::start(tallies[POLL]);
-    poll();
-    allocs::start(tallies[CLEAR]);
-    clearFrame();
-    allocs::start(tallies[COLLIDE]);
-    dSpaceCollide(sceneSpace, nullptr, &collideCallback);
-    allocs::start(tallies[WORLD_STEP]);
-    dWorldStep(sceneWorld, FRAME_TIME_STEP);
-    allocs::start(tallies[EMPTY]);
-    dJointGroupEmpty(contactGroup);
-    allocs::start(tallies[DRAW]);
-    drawSceneObjects();
-    allocs::start(tallies[SWAP]);
-    swapBuffers(window.deviceContext());
-    allocs::start(tallies[SLEEP]);
-    sleepMilliseconds(FRAME_SLEEP_MS);
-    allocs::stop();
-}
-
-// The product's frame, as the frame loop makes it.
-void productFrame(BenchWindow& window) {
-    poll();
-    clearFrame();
-    runFrame();
-    swapBuffers(window.deviceContext());
-    sleepMilliseconds(FRAME_SLEEP_MS);
-}
 
 void putTally(ResultFile& results, const std::string& prefix, const allocs::Tally& tally,
               double frames) {
@@ -77,7 +28,6 @@ void putTally(ResultFile& results, const std::string& prefix, const allocs::Tall
         total += tally.count[owner];
     }
     results.put(prefix + "/all.count", static_cast<double>(total) / frames);
-    results.put(prefix + "/other_threads.count", static_cast<double>(tally.otherThreads) / frames);
 }
 
 void add(allocs::Tally& into, const allocs::Tally& from) {
@@ -85,7 +35,6 @@ void add(allocs::Tally& into, const allocs::Tally& from) {
         into.count[owner] += from.count[owner];
         into.bytes[owner] += from.bytes[owner];
     }
-    into.otherThreads += from.otherThreads;
 }
 
 } // namespace
@@ -100,38 +49,40 @@ int main(int argc, char** argv) {
         return 1;
     }
     BenchWindow window;
-    std::array<allocs::Tally, STEP_COUNT> steps{};
-    allocs::Tally product{};
-    allocs::Tally productSum{};
+    std::array<allocs::Tally, PART_COUNT> parts{};
+    std::array<allocs::Tally, PART_COUNT> warming{};
+    // Each part's allocations in a tally of its own.
+    const auto countInto = [](std::array<allocs::Tally, PART_COUNT>& tallies) {
+        return [&tallies](int part) {
+            if (part < PART_COUNT) {
+                allocs::start(tallies[part]);
+            } else {
+                allocs::stop();
+            }
+        };
+    };
     double contacts = 0;
     for (unsigned long seed : SCENE_SEEDS) {
         buildScene(seed);
-        advance(SETTLE_FRAMES, Stepper::Exact);
+        stepFrames(SETTLE_FRAMES);
         contacts += contactsNow();
         for (int i = 0; i < WARM_FRAMES; ++i) {
-            productFrame(window);
+            runFrameByParts(window, countInto(warming));
         }
         for (int i = 0; i < COUNTED_FRAMES; ++i) {
-            countedSteps(window, steps);
+            runFrameByParts(window, countInto(parts));
         }
-        allocs::Tally seedProduct{};
-        for (int i = 0; i < COUNTED_FRAMES; ++i) {
-            allocs::start(seedProduct);
-            productFrame(window);
-            allocs::stop();
-        }
-        add(product, seedProduct);
         destroyWorld();
     }
 
     ResultFile results(argv[1]);
     const double frames = static_cast<double>(COUNTED_FRAMES) * SCENE_SEEDS.size();
     results.put("allocs/contacts", contacts / SCENE_SEEDS.size());
-    for (int step = 0; step < STEP_COUNT; ++step) {
-        putTally(results, std::string("allocs/") + STEP_NAMES[step], steps[step], frames);
-        add(productSum, steps[step]);
+    allocs::Tally sum{};
+    for (int part = 0; part < PART_COUNT; ++part) {
+        putTally(results, std::string("allocs/") + PART_NAMES[part], parts[part], frames);
+        add(sum, parts[part]);
     }
-    putTally(results, "allocs/steps", productSum, frames);
-    putTally(results, "allocs/frame", product, frames);
+    putTally(results, "allocs/steps", sum, frames);
     return 0;
 }

@@ -6,8 +6,6 @@
 #include "app/gl_context.h"
 #include "app/window.h"
 #include "app/window_proc.h"
-#include "physics/scene.h"
-#include "render/box.h"
 #include "render/camera.h"
 
 BenchWindow::BenchWindow() {
@@ -36,14 +34,6 @@ void BenchWindow::pumpMessages() {
         if (message.id != MSG_QUIT) {
             translateMessage(&message);
             dispatchMessage(&message);
-        }
-    }
-}
-
-void drawSceneObjects() {
-    for (int i = 0; i < sceneObjectCount; ++i) {
-        for (dGeomID geom : sceneObjects[i].geoms) {
-            renderGeom(geom);
         }
     }
 }

@@ -22,6 +22,3 @@ class BenchWindow {
     DeviceContextHandle deviceContext_ = nullptr;
     RenderContextHandle renderContext_ = nullptr;
 };
-
-// renderGeom for every geometry slot of every object in the table, as a frame draws them.
-void drawSceneObjects();

@@ -7,9 +7,12 @@
 #include <string>
 
 #include "bench/bench_window.h"
+#include "bench/frame_parts.h"
 #include "bench/results.h"
 #include "bench/scene_setup.h"
+#include "physics/frame.h"
 #include "physics/scene.h"
+#include "support/scene_builder.h"
 
 namespace {
 
@@ -34,15 +37,10 @@ void holdScene(unsigned long seed, Phase phase) {
         destroyWorld();
     }
     buildScene(seed);
-    advance(phase == Phase::Falling ? FALLING_DRAW_FRAME : SETTLE_FRAMES, Stepper::Exact);
+    stepFrames(phase == Phase::Falling ? FALLING_DRAW_FRAME : SETTLE_FRAMES);
     heldSeed = seed;
     heldPhase = phase;
     held = true;
-}
-
-void clearFrame() {
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 // Each iteration draws an empty frame (clear and finish), then the frame of boxes (clear, every
@@ -59,7 +57,7 @@ void boxesFrame(benchmark::State& state, unsigned long seed, Phase phase) {
         glFinish();
         const Clock::time_point boxesStart = Clock::now();
         clearFrame();
-        drawSceneObjects();
+        drawScene();
         glFinish();
         const Clock::time_point swapStart = Clock::now();
         swapBuffers(window->deviceContext());

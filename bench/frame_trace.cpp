@@ -3,8 +3,9 @@
 // as running medians (a busy machine spikes single frames), and the medians of the falling and
 // the settled phase to the result file.
 //
-// The frame is the program's (poll, clear, collide, step, empty, draw, swap, sleep), with a
-// glFinish after the drawing so that the rasterisation is counted with the drawing, not the swap.
+// The frame is the program's, its calls one by one so that each part is timed alone
+// (frame_parts.h), with a glFinish after the drawing so that the rasterisation is counted with
+// the drawing, not the swap.
 #include <GL/gl.h>
 #include <algorithm>
 #include <array>
@@ -14,23 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_loop.h"
 #include "bench/bench_window.h"
+#include "bench/frame_parts.h"
 #include "bench/results.h"
 #include "bench/scene_setup.h"
-#include "physics/contacts.h"
-#include "physics/frame.h"
 #include "physics/scene.h"
+#include "support/scene_builder.h"
 
 namespace {
 
 constexpr int TRACE_FRAMES = 3000;
 constexpr unsigned long TRACE_SEED = SCENE_SEEDS[0];
 constexpr int SMOOTHING_HALF_WIDTH = 7; // running medians over 15 frames
-
-enum Part { POLL, CLEAR, COLLIDE, STEP, EMPTY, DRAW, SWAP, SLEEP, PART_COUNT };
-constexpr std::array<const char*, PART_COUNT> PART_NAMES = {"poll",  "clear", "collide", "step",
-                                                            "empty", "draw",  "swap",    "sleep"};
 
 struct FrameCost {
     int contacts;
@@ -44,33 +40,22 @@ struct FrameCost {
     }
 };
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void putPhase(ResultFile& results, const std::vector<FrameCost>& frames, const char* phase,
               int first, int end) {
-    const std::string prefix = std::string("trace/") + phase + ".";
-    std::vector<double> values;
-    for (int part = 0; part < PART_COUNT; ++part) {
-        values.clear();
+    // The median over the phase's frames of figure(frame).
+    const auto put = [&](const std::string& key, const auto& figure) {
+        std::vector<double> values;
         for (int f = first; f < end; ++f) {
-            values.push_back(frames[f].us[part]);
+            values.push_back(figure(frames[f]));
         }
-        results.put(prefix + PART_NAMES[part] + "_us", median(values));
+        results.put(std::string("trace/") + phase + "." + key, median(values));
+    };
+    for (int part = 0; part < PART_COUNT; ++part) {
+        put(std::string(PART_NAMES[part]) + "_us",
+            [part](const FrameCost& f) { return f.us[part]; });
     }
-    values.clear();
-    for (int f = first; f < end; ++f) {
-        values.push_back(frames[f].total());
-    }
-    results.put(prefix + "frame_us", median(values));
-    values.clear();
-    for (int f = first; f < end; ++f) {
-        values.push_back(frames[f].contacts);
-    }
-    results.put(prefix + "contacts", median(values));
+    put("frame_us", [](const FrameCost& f) { return f.total(); });
+    put("contacts", [](const FrameCost& f) { return double(f.contacts); });
 }
 
 // Each figure of frame f replaced by the median of frames f-7 .. f+7 (fewer at the ends).
@@ -130,38 +115,26 @@ int main(int argc, char** argv) {
     buildScene(TRACE_SEED);
 
     std::vector<FrameCost> frames(TRACE_FRAMES);
-    Message message{};
     for (FrameCost& frame : frames) {
         std::array<Clock::time_point, PART_COUNT + 1> at;
-        at[POLL] = Clock::now();
-        while (peekMessage(&message)) {
-            dispatchMessage(&message);
-        }
-        at[CLEAR] = Clock::now();
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        at[COLLIDE] = Clock::now();
-        dSpaceCollide(sceneSpace, nullptr, &collideCallback);
-        const Clock::time_point counting = Clock::now();
-        frame.contacts = liveContacts();
-        at[STEP] = Clock::now();
-        dWorldStep(sceneWorld, FRAME_TIME_STEP);
-        at[EMPTY] = Clock::now();
-        dJointGroupEmpty(contactGroup);
-        at[DRAW] = Clock::now();
-        drawSceneObjects();
-        glFinish();
-        at[SWAP] = Clock::now();
-        swapBuffers(window.deviceContext());
-        at[SLEEP] = Clock::now();
-        sleepMilliseconds(FRAME_SLEEP_MS);
-        at[PART_COUNT] = Clock::now();
+        double countingUs = 0;
+        runFrameByParts(window, [&](int part) {
+            if (part == STEP) {
+                // The contacts are counted while they exist; the counting is ours, not the frame's.
+                const Clock::time_point counting = Clock::now();
+                frame.contacts = liveContacts();
+                countingUs =
+                    std::chrono::duration<double, std::micro>(Clock::now() - counting).count();
+            } else if (part == SWAP) {
+                glFinish(); // the rasterisation counted with the drawing, not the swap
+            }
+            at[part] = Clock::now();
+        });
         for (int part = 0; part < PART_COUNT; ++part) {
             frame.us[part] =
                 std::chrono::duration<double, std::micro>(at[part + 1] - at[part]).count();
         }
-        // The counting is ours, not the frame's.
-        frame.us[COLLIDE] -= std::chrono::duration<double, std::micro>(at[STEP] - counting).count();
+        frame.us[COLLIDE] -= countingUs;
     }
     destroyWorld();
 

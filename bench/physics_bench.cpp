@@ -10,10 +10,12 @@
 #include "physics/contacts.h"
 #include "physics/frame.h"
 #include "physics/scene.h"
+#include "support/scene_builder.h"
 
 namespace {
 
 enum class Phase { Falling, Settled };
+enum class Stepper { Exact, Quick };
 
 // Fixed counts, so that each repetition builds (and settles) its scene once: 100 passes through
 // the falling phase, and 2,000 frames of the settled pile.
@@ -21,6 +23,25 @@ constexpr int FALLING_ITERATIONS = 100 * FALLING_FRAMES;
 constexpr int SETTLED_ITERATIONS = 2000;
 constexpr int REPETITIONS = 3;
 enum class Measure { Frame, CollisionOnly };
+
+// One frame with the given stepper. The exact one is the product's frame; the product has no frame
+// with ODE's iterative stepper, so that one is the same three calls with dWorldQuickStep, for
+// comparison.
+void stepWith(Stepper stepper) {
+    if (stepper == Stepper::Exact) {
+        stepScene();
+        return;
+    }
+    dSpaceCollide(sceneSpace, nullptr, &collideCallback);
+    dWorldQuickStep(sceneWorld, FRAME_TIME_STEP);
+    dJointGroupEmpty(contactGroup);
+}
+
+void advance(int frames, Stepper stepper) {
+    for (int i = 0; i < frames; ++i) {
+        stepWith(stepper);
+    }
+}
 
 // The mean number of contacts over the frames a benchmark of this phase runs through.
 double meanContacts(unsigned long seed, Phase phase, Stepper stepper) {
@@ -65,16 +86,14 @@ void physicsFrames(benchmark::State& state, unsigned long seed, Phase phase, Ste
         if (measure == Measure::Frame) {
             stepWith(stepper);
         } else {
+            // The collision timed alone and undone, then the frame itself, which collides the
+            // unchanged scene again: the scene goes on exactly as under the frame benchmark.
             const Clock::time_point start = Clock::now();
             dSpaceCollide(sceneSpace, nullptr, &collideCallback);
             const Clock::time_point end = Clock::now();
             state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-            if (stepper == Stepper::Exact) {
-                dWorldStep(sceneWorld, FRAME_TIME_STEP);
-            } else {
-                dWorldQuickStep(sceneWorld, FRAME_TIME_STEP);
-            }
             dJointGroupEmpty(contactGroup);
+            stepWith(stepper);
         }
         ++frame;
     }

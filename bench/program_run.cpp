@@ -1,17 +1,18 @@
 // Runs whole programs under the swap probe and measures each run from outside: the time from the
 // spawn to the first byte on standard output (the banner) and to the end of the first buffer
 // swap, the swap rate over the probe's seconds, the exit status, and the peak resident memory the
-// kernel reports for the finished process; and the OpenGL calls of one frame, as the probe counted
-// them in the first counted run. The programs are run in turns, after one warm-up turn
-// that is not counted, and each figure is the median of the counted runs.
+// kernel reports for the finished process. The programs are run in turns, after one warm-up turn
+// that is not timed, and each figure is the median of the timed runs. The warm-up turn also has
+// the probe count what a frame does (its OpenGL calls, its heap allocations by owner), which the
+// counting would slow.
 //
 // program_run RESULT_FILE PROBE RUNS SECONDS NAME=PATH...
 //
-// PROBE is the probe library preloaded into Linux programs (probe.cpp), or for Windows programs
-// LAUNCHER+PROBE_DLL: each program is then run under Wine by the launcher (wine_launch.cpp),
-// which loads the probe (wine_probe.cpp) into it; that probe reports on standard error, and its
-// peak working set stands for the peak resident memory, Wine's own processes being apart.
-#include <algorithm>
+// PROBE is the probe library preloaded into Linux programs (tests/support/program_probe.cpp), or
+// for Windows programs LAUNCHER+PROBE_DLL: each program is then run under Wine by the launcher
+// (wine_launch.cpp), which loads the probe (wine_probe.cpp) into it; that probe reports on
+// standard error, and its peak working set stands for the peak resident memory, Wine's own
+// processes being apart.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +30,7 @@
 #include <vector>
 
 #include "bench/results.h"
-
-extern char** environ;
+#include "support/probe_environment.h"
 
 namespace {
 
@@ -43,19 +43,13 @@ struct Run {
     double firstFrameMs = 0;
     double fps = 0;
     double peakRssMb = 0;
-    std::map<std::string, long long> glCalls; // of one frame, by entry point
+    std::map<std::string, long long> counts; // what the probe counted of frames: gl.*, allocs.*
 };
 
 long long monotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // How the programs are run and watched: with the probe preloaded, or under Wine by the launcher.
@@ -76,21 +70,12 @@ Probe probeOf(const std::string& text) {
 }
 
 std::vector<std::string> childEnvironment(const Probe& probe, const std::string& seconds) {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (text.rfind("LD_PRELOAD=", 0) != 0 && text.rfind("PELMORA_PROBE_", 0) != 0 &&
-            text.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0) {
-            env.push_back(text);
-        }
-    }
+    std::vector<std::string> settings = {"PELMORA_PROBE_FD=" + std::to_string(probe.fd()),
+                                         "PELMORA_PROBE_SECONDS=" + seconds};
     if (!probe.underWine()) {
-        env.push_back("LD_PRELOAD=" + probe.library);
+        settings.push_back("LD_PRELOAD=" + probe.library);
     }
-    env.push_back("PELMORA_PROBE_FD=" + std::to_string(probe.fd()));
-    env.push_back("PELMORA_PROBE_SECONDS=" + seconds);
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
-    return env;
+    return probeEnvironment(settings);
 }
 
 // Reads "key value" lines from the probe.
@@ -126,7 +111,7 @@ void takeLines(std::string& pending, std::string& text) {
     }
 }
 
-Run runOnce(const Probe& probe, const std::string& path, const std::vector<std::string>& envText,
+Run runOnce(const Probe& probe, const std::string& path, std::vector<std::string> envText,
             double seconds) {
     int out[2];
     int probeOut[2];
@@ -138,20 +123,12 @@ Run runOnce(const Probe& probe, const std::string& path, const std::vector<std::
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, probeOut[1], probe.fd());
-    std::vector<char*> env;
-    for (const std::string& entry : envText) {
-        env.push_back(const_cast<char*>(entry.c_str()));
-    }
-    env.push_back(nullptr);
+    std::vector<char*> env = pointersTo(envText);
     std::vector<std::string> command = {path};
     if (probe.underWine()) {
         command = {"wine", probe.launcher, probe.windowsLibrary, path};
     }
-    std::vector<char*> argv;
-    for (const std::string& word : command) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointersTo(command);
 
     const long long start = monotonicNs();
     pid_t pid = 0;
@@ -235,8 +212,8 @@ Run runOnce(const Probe& probe, const std::string& path, const std::vector<std::
                                                 : static_cast<double>(usage.ru_maxrss)) /
                     1024.0; // kibibytes
     for (const auto& [key, value] : values) {
-        if (key.rfind("gl.", 0) == 0) {
-            run.glCalls[key] = value;
+        if (key.rfind("gl.", 0) == 0 || key.rfind("allocs.", 0) == 0) {
+            run.counts[key] = value;
         }
     }
     return run;
@@ -262,12 +239,18 @@ int main(int argc, char** argv) {
         const std::size_t equals = program.find('=');
         programs.emplace_back(program.substr(0, equals), program.substr(equals + 1));
     }
+    std::vector<std::string> countingEnv = env;
+    countingEnv.push_back("PELMORA_PROBE_ALLOCS=1000"); // settled, as alloc_bench's frames
     std::map<std::string, std::vector<Run>> done;
     for (int turn = 0; turn <= runs; ++turn) {
         for (const auto& [name, path] : programs) {
-            const Run run = runOnce(probe, path, env, seconds);
+            const Run run = runOnce(probe, path, turn == 0 ? countingEnv : env, seconds);
             if (turn > 0) {
                 done[name].push_back(run);
+                continue;
+            }
+            for (const auto& [key, value] : run.counts) {
+                results.put("program/" + name + "." + key, static_cast<double>(value));
             }
         }
     }
@@ -279,11 +262,6 @@ int main(int argc, char** argv) {
             if (!run.ok) {
                 ++failed;
                 continue;
-            }
-            if (banner.empty()) {
-                for (const auto& [key, calls] : run.glCalls) {
-                    results.put("program/" + name + "." + key, static_cast<double>(calls));
-                }
             }
             banner.push_back(run.bannerMs);
             firstFrame.push_back(run.firstFrameMs);
@@ -301,10 +279,6 @@ int main(int argc, char** argv) {
         results.put(prefix + "first_frame_ms", median(firstFrame));
         results.put(prefix + "fps", median(fps));
         results.put(prefix + "peak_rss_mb", median(rss));
-        std::printf("%s: banner %.1f ms, first frame %.1f ms, %.0f frames/s, peak RSS %.1f MB "
-                    "(median of %zu runs)\n",
-                    name.c_str(), median(banner), median(firstFrame), median(fps), median(rss),
-                    banner.size());
     }
     return status;
 }

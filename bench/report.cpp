@@ -1,21 +1,21 @@
 // Prints the one table of a benchmark run, in Markdown, from the result file that the benchmark
 // programs filled: each figure beside the limit or reference measured in the same run, and their
-// ratio; targets are marked met or missed from the figures, never assumed.
+// ratio; targets are marked met or missed from the figures, never assumed. Exits with 1 when a
+// target is missed or its figure is missing.
 //
 // report RESULT_FILE
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "bench/scene_setup.h"
-#include "physics/scene.h"
+#include "support/alloc_count.h"
+#include "support/documented.h"
 
 namespace {
 
@@ -66,9 +66,6 @@ std::string format(const char* pattern, double value) {
 
 // Microseconds shown in the unit that reads best.
 std::string duration(double us) {
-    if (std::isnan(us)) {
-        return "n/a";
-    }
     if (us >= 100000) {
         return format("%.0f ms", us / 1000);
     }
@@ -104,7 +101,11 @@ std::string share(double part, double whole) {
     return format("%.0f %%", 100 * part / whole);
 }
 
+int missedTargets = 0;
+
+// A comparison with NaN, a missing figure, is false: a missed target.
 std::string verdict(bool met, const std::string& target) {
+    missedTargets += met ? 0 : 1;
     return target + (met ? " met" : " **missed**");
 }
 
@@ -168,7 +169,7 @@ void drawRows(const char* phase) {
 
 // The whole program against the minimal window program of the same system, from program_run:
 // start to banner, to the first swapped frame (within firstFrameLimit), the frame rate or one
-// frame's cost, and the peak memory (within 1.1×). between is called after the first frame's row.
+// frame's cost, and the peak memory (within 1.1×).
 struct ProgramPair {
     std::string heading; // "program" or "Windows under Wine, program"
     std::string ours;    // "program/pelmora."
@@ -179,7 +180,7 @@ struct ProgramPair {
     std::string memory; // what the peak memory is: "resident memory", "working set"
 };
 
-void programRows(const ProgramPair& pair, const std::function<void()>& between) {
+void programRows(const ProgramPair& pair) {
     const std::string& ours = pair.ours;
     const std::string& limit = pair.limit;
     const std::string runs = format("%.0f", number(ours + "runs")) + " runs, " +
@@ -195,7 +196,6 @@ void programRows(const ProgramPair& pair, const std::function<void()>& between) 
         duration(number(limit + "first_frame_ms") * 1000),
         ratio(number(ours + "first_frame_ms"), number(limit + "first_frame_ms")),
         verdict(firstFrame <= pair.firstFrameLimit, format("≤ %.1f×", pair.firstFrameLimit)));
-    between();
     if (pair.frameCost) {
         row(pair.heading + ": one frame, swap to swap (mean over the first 3 s)",
             duration(1e6 / number(ours + "fps")), pair.minimal,
@@ -216,15 +216,11 @@ void programRows(const ProgramPair& pair, const std::function<void()>& between) 
 void programRows() {
     const std::string ours = "program/pelmora.";
     programRows(ProgramPair{"program", ours, "program/minimal.", "`bench/minimal_window`", 1.2,
-                            false, "resident memory"},
-                [&] {
-                    row("scene build in the program's start-up (`createWorld`, 20 × `spawnBox`), "
-                        "in-process",
-                        duration(number("physics/build.us")),
-                        "program: start to first swapped frame",
-                        duration(number(ours + "first_frame_ms") * 1000),
-                        ratio(number("physics/build.us"), number(ours + "first_frame_ms") * 1000));
-                });
+                            false, "resident memory"});
+    row("scene build in the program's start-up (`createWorld`, 20 × `spawnBox`), in-process",
+        duration(number("physics/build.us")), "program: start to first swapped frame",
+        duration(number(ours + "first_frame_ms") * 1000),
+        ratio(number("physics/build.us"), number(ours + "first_frame_ms") * 1000));
 }
 
 // pelmora.exe against bench/minimal_window_win32.cpp, each under Wine on the same Xvfb.
@@ -234,27 +230,20 @@ void windowsProgramRows() {
     }
     programRows(ProgramPair{"Windows under Wine, `pelmora.exe`", "program/pelmora_windows.",
                             "program/minimal_windows.", "minimal Win32 window (`.exe`)", 1.1, true,
-                            "working set"},
-                [] {});
+                            "working set"});
 }
 
-// The calls of one frame, as the box renderer and the frame loop define them: per box a push, the
-// body matrix, three material vectors and the shininess, a strip and two fans with 6 normals and
-// 18 vertices, and a pop; per frame the clear colour and the clear.
+// The calls of one frame, as the box renderer and the frame loop are documented to make them
+// (support/documented.h, which the tests check too).
 void glCallRows() {
-    constexpr std::pair<const char*, int> PER_BOX[] = {
-        {"glPushMatrix", 1}, {"glMultMatrixf", 1}, {"glMaterialfv", 3},
-        {"glMaterialf", 1},  {"glBegin", 3},       {"glNormal3f", 6},
-        {"glVertex3f", 18},  {"glEnd", 3},         {"glPopMatrix", 1}};
-    constexpr std::pair<const char*, int> PER_FRAME[] = {{"glClearColor", 1}, {"glClear", 1}};
     const std::string prefix = "program/pelmora.gl.";
     std::map<std::string, double> expected;
     int perBox = 0;
-    for (const auto& [name, calls] : PER_BOX) {
-        expected[name] = calls * MAX_SCENE_OBJECTS;
+    for (const auto& [name, calls] : GL_CALLS_PER_BOX) {
+        expected[name] = calls * SCENE_BOXES;
         perBox += calls;
     }
-    for (const auto& [name, calls] : PER_FRAME) {
+    for (const auto& [name, calls] : GL_CALLS_PER_FRAME) {
         expected[name] = calls;
     }
     double measured = 0;
@@ -271,27 +260,21 @@ void glCallRows() {
         const double want = found == expected.end() ? 0 : found->second;
         measured += calls;
         wanted += want;
-        if (found == expected.end()) {
-            beyond += calls;
-        }
+        beyond += found == expected.end() ? calls : 0;
         if (calls != want) {
             differences += (differences.empty() ? "" : ", ") + name + " " + format("%.0f", calls) +
                            " for " + format("%.0f", want);
         }
     }
-    if (measured == 0) {
-        row("OpenGL calls in one frame of the running program", "n/a", "", "", "");
-        return;
-    }
     row("OpenGL calls in one frame of the running program (frame 100, " +
             std::string(differences.empty() ? "each entry point as expected" : differences) + ")",
         format("%.0f", measured),
         "the box renderer's " + std::to_string(perBox) + " per box × " +
-            std::to_string(MAX_SCENE_OBJECTS) + ", clear colour, clear",
+            std::to_string(SCENE_BOXES) + ", clear colour, clear",
         format("%.0f", wanted), ratio(measured, wanted),
-        verdict(differences.empty(), "the same calls"));
+        verdict(measured > 0 && differences.empty(), "the same calls"));
     row("  other watched calls in that frame (state, matrix loads, lights, finish, flush)",
-        format("%.0f", beyond), "limit", "0", "", verdict(beyond == 0, "0"));
+        format("%.0f", beyond), "limit", "0", "", verdict(measured > 0 && beyond == 0, "0"));
 }
 
 std::string allocations(const std::string& prefix) {
@@ -323,28 +306,35 @@ std::string owners(const std::string& base) {
 }
 
 void allocationRows() {
-    const std::string contacts = format("%.1f", number("allocs/contacts"));
-    const double ours = number("allocs/frame/ours.count");
-    row("heap allocations per settled frame (" + contacts + " contacts), our own code",
-        allocations("allocs/frame/ours"), "limit", "0", "", verdict(ours == 0, "0"));
-    constexpr const char* calls[] = {"dSpaceCollide", "dWorldStep", "dJointGroupEmpty",
-                                     "renderGeom",    "poll",       "clear",
-                                     "swap",          "sleep"};
-    for (const char* call : calls) {
-        const std::string base = std::string("allocs/") + call;
-        const std::string name = std::string(call) == "renderGeom" ? "`renderGeom` × 20 boxes"
-                                 : std::string(call) == "poll"     ? "message poll"
-                                 : std::string(call) == "clear"    ? "clear"
-                                 : std::string(call) == "swap"     ? "buffer swap"
-                                 : std::string(call) == "sleep"    ? "sleep"
-                                                                   : "`" + std::string(call) + "`";
-        row("  inside " + name, allocations(base + "/all"), "by", owners(base), "", "");
+    // The running program's frames 1000 to 1099 (the probe, in program_run's counting run), per
+    // frame; then each call of a settled frame alone (alloc_bench).
+    const std::string program = "program/pelmora.allocs.";
+    const double frames = number(program + "frames");
+    double all = 0;
+    for (const char* owner : allocs::OWNER_NAMES) {
+        all += number(program + owner + ".count");
     }
-    row("  the whole frame as the loop makes it (poll, clear, `runFrame`, swap, sleep)",
-        allocations("allocs/frame/all"), "sum of the calls above", allocations("allocs/steps/all"),
-        ratio(number("allocs/frame/all.count"), number("allocs/steps/all.count")));
-    row("  on other threads (llvmpipe's workers), per frame",
-        format("%.1f", number("allocs/frame/other_threads.count")), "", "", "");
+    const double ours = number(program + "ours.count") / frames;
+    row("heap allocations per settled frame of the running program (frames 1000–1099), our own "
+        "code",
+        format("%.0f", ours), "limit", "0", "", verdict(ours == 0, "0"));
+    constexpr std::pair<const char*, const char*> calls[] = {
+        {"collide", "`dSpaceCollide`"},  {"step", "`dWorldStep`"},
+        {"empty", "`dJointGroupEmpty`"}, {"draw", "`renderGeom` × 20 boxes"},
+        {"poll", "message poll"},        {"clear", "clear"},
+        {"swap", "buffer swap"},         {"sleep", "sleep"}};
+    const std::string contacts = format("%.1f", number("allocs/contacts"));
+    for (const auto& [call, name] : calls) {
+        const std::string base = std::string("allocs/") + call;
+        row(std::string("  inside ") + name, allocations(base + "/all"), "by", owners(base), "",
+            "");
+    }
+    row("  the whole frame of the running program (poll, clear, `runFrame`, swap, sleep)",
+        format("%.1f", all / frames),
+        "sum of the calls above, each alone in a settled frame (" + contacts + " contacts)",
+        allocations("allocs/steps/all"), ratio(all / frames, number("allocs/steps/all.count")));
+    row("  on other threads (llvmpipe's workers), per frame of the running program",
+        format("%.1f", number(program + "other_threads.count") / frames), "", "", "");
 }
 
 void traceRows(const char* phase, const char* frames) {
@@ -418,5 +408,10 @@ int main(int argc, char** argv) {
     allocationRows();
     traceRows("falling", "frames 0–59");
     traceRows("settled", "frames 1000–2999");
+    if (missedTargets > 0) {
+        std::fprintf(stderr, "report: %d target%s missed\n", missedTargets,
+                     missedTargets == 1 ? "" : "s");
+        return 1;
+    }
     return 0;
 }

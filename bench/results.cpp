@@ -1,5 +1,6 @@
 #include "bench/results.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -23,6 +24,12 @@ void ResultFile::put(const std::string& key, double value) {
 void ResultFile::put(const std::string& key, const std::string& text) {
     std::fprintf(file_, "%s %s\n", key.c_str(), text.c_str());
     std::fflush(file_);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class ResultFile {
   public:
@@ -31,6 +32,9 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   private:
     ResultFile& results_;
 };
+
+// The middle value, or the mean of the two middle ones.
+double median(std::vector<double> values);
 
 // Runs the registered benchmarks with the reporter above; argv may hold benchmark flags and, last,
 // the result file. Returns the process exit code.

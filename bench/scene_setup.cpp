@@ -3,33 +3,7 @@
 #include <functional>
 
 #include "physics/contacts.h"
-#include "physics/frame.h"
 #include "physics/scene.h"
-#include "physics/spawner.h"
-
-void buildScene(unsigned long seed) {
-    createWorld();
-    dRandSetSeed(seed);
-    for (int i = 0; i < MAX_SCENE_OBJECTS; ++i) {
-        spawnBox();
-    }
-}
-
-void stepWith(Stepper stepper) {
-    if (stepper == Stepper::Exact) {
-        stepScene();
-        return;
-    }
-    dSpaceCollide(sceneSpace, nullptr, &collideCallback);
-    dWorldQuickStep(sceneWorld, FRAME_TIME_STEP);
-    dJointGroupEmpty(contactGroup);
-}
-
-void advance(int frames, Stepper stepper) {
-    for (int i = 0; i < frames; ++i) {
-        stepWith(stepper);
-    }
-}
 
 int liveContacts() {
     // Only contact joints exist in the scene; each is seen from both of its bodies unless one

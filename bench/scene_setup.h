@@ -1,10 +1,8 @@
-// The product's twenty-box scene, built from a fixed seed instead of the clock, and the few
-// measurements every benchmark shares.
+// What the benchmarks measure of the scene (built with tests/support/scene_builder.h): the seeds,
+// the two phases of a run, and its contacts.
 #pragma once
 
 #include <array>
-
-#include <ode/ode.h>
 
 // Seeds of the scenes measured; each figure is the mean over them.
 constexpr std::array<unsigned long, 3> SCENE_SEEDS = {1, 2, 3};
@@ -13,17 +11,6 @@ constexpr std::array<unsigned long, 3> SCENE_SEEDS = {1, 2, 3};
 constexpr int FALLING_FRAMES = 60;
 // After this many frames the pile has come to rest with some 70 contacts.
 constexpr int SETTLE_FRAMES = 1000;
-
-enum class Stepper { Exact, Quick };
-
-// createWorld, then the generator reseeded with seed, then the twenty spawnBox calls of start-up.
-void buildScene(unsigned long seed);
-
-// Collide, step with the given stepper, empty: the frame's physics.
-void stepWith(Stepper stepper);
-
-// Advances the scene by frames frames with the given stepper.
-void advance(int frames, Stepper stepper);
 
 // Contact joints alive now (call between dSpaceCollide and dJointGroupEmpty).
 int liveContacts();

@@ -10,11 +10,15 @@ void stepScene() {
     dJointGroupEmpty(contactGroup);
 }
 
-void runFrame() {
-    stepScene();
+void drawScene() {
     for (int i = 0; i < sceneObjectCount; ++i) {
         for (dGeomID geom : sceneObjects[i].geoms) {
             renderGeom(geom); // null slots draw nothing
         }
     }
+}
+
+void runFrame() {
+    stepScene();
+    drawScene();
 }

@@ -9,6 +9,9 @@ constexpr dReal FRAME_TIME_STEP = 0.05;
 // stepper and empties contactGroup again. Needs no OpenGL context.
 void stepScene();
 
-// stepScene, then renderGeom for every geometry slot of every object in the table, in order.
-// Needs a current OpenGL context with the camera in place.
+// renderGeom for every geometry slot of every object in the table, in order. Needs a current
+// OpenGL context with the camera in place.
+void drawScene();
+
+// stepScene, then drawScene.
 void runFrame();

@@ -33,4 +33,10 @@ void destroyWorld() {
     dSpaceDestroy(sceneSpace);
     dWorldDestroy(sceneWorld);
     dCloseODE();
+    // Nothing may use them again; reset, a stale handle is null rather than freed memory.
+    sceneWorld = nullptr;
+    sceneSpace = nullptr;
+    contactGroup = nullptr;
+    sceneObjects.fill(SceneObject{});
+    sceneObjectCount = 0;
 }

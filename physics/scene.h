@@ -29,5 +29,6 @@ extern int sceneObjectCount;
 // ground plane y = 0, and the contact group; leaves the table empty.
 void createWorld();
 
-// Frees the contact group, the space with every geometry, the world with every body, then ODE.
+// Frees the contact group, the space with every geometry, the world with every body, then ODE;
+// leaves the three handles null and the table empty.
 void destroyWorld();

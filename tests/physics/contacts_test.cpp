@@ -10,15 +10,13 @@
 #include "physics/frame.h"
 #include "physics/scene.h"
 #include "scene_fixture.h"
+#include "support/documented.h"
 
 namespace {
 
-constexpr dReal STEP = 0.05;    // the frame's world step
-constexpr dReal GRAVITY = -0.5; // along y
-constexpr dReal MU = 0.05;      // friction force bound of one contact in one direction
+constexpr dReal MU = 0.05; // friction force bound of one contact in one direction
 constexpr dReal BOUNCE = 0.1;
 constexpr dReal BOUNCE_VEL = 0.1;
-constexpr dReal SOFT_CFM = 0.01;
 constexpr dReal EIGHTH_TURN = 0.25 * 3.14159265358979323846;
 
 // The contact joints on body, each checked to be a contact joint between first and second.
@@ -55,9 +53,9 @@ TEST(Contacts, BoxOnGroundInEitherOrder) {
 
         // Attached the right way round, the joints hold the box up: in free fall it would be
         // moving down at g * h after the step.
-        dWorldStep(sceneWorld, STEP);
+        dWorldStep(sceneWorld, WORLD_STEP);
         dJointGroupEmpty(contactGroup);
-        EXPECT_GT(dBodyGetLinearVel(box.body)[1], 0.1 * GRAVITY * STEP);
+        EXPECT_GT(dBodyGetLinearVel(box.body)[1], 0.1 * GRAVITY_Y * WORLD_STEP);
     }
 }
 
@@ -158,11 +156,11 @@ TEST(Contacts, ImpactBouncesWithTheSurfacesRestitution) {
         dMass mass;
         dBodyGetMass(box.body, &mass);
         const dReal k = 4 / mass.mass;
-        const dReal soft = SOFT_CFM / STEP;
-        const dReal correction = dWorldGetERP(sceneWorld) * depth / STEP;
+        const dReal soft = CONTACT_SOFT_CFM / WORLD_STEP;
+        const dReal correction = dWorldGetERP(sceneWorld) * depth / WORLD_STEP;
         const dReal target = drop.bounces ? std::max(correction, BOUNCE * drop.speed) : correction;
         ASSERT_EQ(drop.speed > BOUNCE_VEL, drop.bounces);
-        const dReal free = -drop.speed + GRAVITY * STEP;
+        const dReal free = -drop.speed + GRAVITY_Y * WORLD_STEP;
         const dReal expected = (soft * free + k * target) / (k + soft);
         const dReal* v = dBodyGetLinearVel(box.body);
         EXPECT_NEAR(v[1], expected, 1e-9);
@@ -208,7 +206,7 @@ TEST(Contacts, SlidingFrictionIsAFixedForceBound) {
     }
     constexpr int contacts = 4;
     // Too fast to stop in one step at this bound, so every contact slides.
-    ASSERT_GT(light.mass * speed, contacts * MU * STEP);
+    ASSERT_GT(light.mass * speed, contacts * MU * WORLD_STEP);
 
     stepScene();
 
@@ -217,7 +215,7 @@ TEST(Contacts, SlidingFrictionIsAFixedForceBound) {
         dMass mass;
         dBodyGetMass(slider.box.body, &mass);
         const dReal change = mass.mass * (dBodyGetLinearVel(slider.box.body)[0] - speed);
-        EXPECT_NEAR(change, -contacts * MU * STEP, 1e-9);
+        EXPECT_NEAR(change, -contacts * MU * WORLD_STEP, 1e-9);
     }
 }
 

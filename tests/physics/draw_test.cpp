@@ -10,8 +10,9 @@
 
 #include "physics/frame.h"
 #include "physics/scene.h"
-#include "physics/spawner.h"
 #include "scene_fixture.h"
+#include "support/documented.h"
+#include "support/gl_feedback.h"
 #include "support/gl_test.h"
 
 namespace {
@@ -39,32 +40,17 @@ class FrameDrawing : public GLTest {
 
     // One runFrame in feedback mode; its triangles mapped back from window to world
     // coordinates (glOrtho's map inverted: x and y scaled, z negated).
-    std::vector<Triangle> drawnTriangles() {
-        std::vector<GLfloat> buffer(1 << 16);
-        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
-        glRenderMode(GL_FEEDBACK);
-        runFrame();
-        const GLint used = glRenderMode(GL_RENDER);
-        EXPECT_GE(used, 0) << "feedback buffer overflowed";
-        std::vector<Triangle> triangles;
-        const auto world = [&](const GLfloat* w) {
+    static std::vector<Triangle> drawnTriangles() {
+        const Feedback feedback = captureFeedback(&runFrame);
+        EXPECT_EQ(feedback.otherTokens, 0) << "something other than a triangle was drawn";
+        const auto world = [](const std::array<double, 3>& w) {
             return std::array<double, 3>{(2.0 * w[0] / WIDTH - 1) * VIEW_HALF,
                                          (2.0 * w[1] / HEIGHT - 1) * VIEW_HALF,
                                          -(2.0 * w[2] - 1) * VIEW_HALF};
         };
-        for (GLint at = 0; at < used;) {
-            const auto token = static_cast<GLint>(buffer[at]);
-            if (token != GL_POLYGON_TOKEN) {
-                ADD_FAILURE() << "unexpected feedback token " << token;
-                break;
-            }
-            const auto count = static_cast<GLint>(buffer[at + 1]);
-            EXPECT_EQ(count, 3) << "a polygon that is not a triangle";
-            if (count == 3) {
-                triangles.push_back(
-                    {world(&buffer[at + 2]), world(&buffer[at + 5]), world(&buffer[at + 8])});
-            }
-            at += 2 + 3 * count;
+        std::vector<Triangle> triangles;
+        for (const FeedbackTriangle& t : feedback.triangles) {
+            triangles.push_back({world(t[0].window), world(t[1].window), world(t[2].window)});
         }
         return triangles;
     }
@@ -95,17 +81,13 @@ TEST_F(FrameDrawing, EveryBoxOnceAtItsPoseAndNeverThePlane) {
     for (int settleFrames : {0, 1500}) {
         SCOPED_TRACE(testing::Message() << "after " << settleFrames << " frames");
         ScopedScene scene(3);
-        for (int i = 0; i < MAX_SCENE_OBJECTS; ++i) {
-            spawnBox();
-        }
-        for (int frame = 0; frame < settleFrames; ++frame) {
-            stepScene();
-        }
+        fillTable();
+        stepFrames(settleFrames);
         const std::vector<Triangle> triangles = drawnTriangles();
         EXPECT_EQ(takeCensus(sceneWorld).joints, 0) << "contact joints left after the frame";
-        ASSERT_EQ(triangles.size(), std::size_t{TRIANGLES_PER_BOX * MAX_SCENE_OBJECTS});
+        ASSERT_EQ(triangles.size(), std::size_t{TRIANGLES_PER_BOX * SCENE_BOXES});
 
-        for (int i = 0; i < MAX_SCENE_OBJECTS; ++i) {
+        for (int i = 0; i < SCENE_BOXES; ++i) {
             SCOPED_TRACE(testing::Message() << "record " << i);
             const auto corners = boxCorners(sceneObjects[i].geoms[0]);
             std::array<bool, 8> seen{};

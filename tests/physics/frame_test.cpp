@@ -12,20 +12,10 @@
 #include "physics/contacts.h"
 #include "physics/frame.h"
 #include "physics/scene.h"
-#include "physics/spawner.h"
 #include "scene_fixture.h"
+#include "support/documented.h"
 
 namespace {
-
-constexpr dReal STEP = 0.05;
-constexpr dReal GRAVITY = -0.5;
-constexpr dReal SOFT_CFM = 0.01;
-
-void fillTable() {
-    for (int i = 0; i < MAX_SCENE_OBJECTS; ++i) {
-        spawnBox();
-    }
-}
 
 // The pose and velocities of every body in the table, as raw bits.
 std::vector<dReal> tableState() {
@@ -53,8 +43,8 @@ TEST(Frame, FreeFallFollowsTheSemiImplicitSteps) {
         stepScene();
         const dReal* p = dBodyGetPosition(box.body);
         const dReal* v = dBodyGetLinearVel(box.body);
-        ASSERT_NEAR(v[1], GRAVITY * STEP * n, 1e-12) << "after step " << n;
-        ASSERT_NEAR(p[1], start[1] + GRAVITY * STEP * STEP * n * (n + 1) / 2, 1e-12)
+        ASSERT_NEAR(v[1], GRAVITY_Y * WORLD_STEP * n, 1e-12) << "after step " << n;
+        ASSERT_NEAR(p[1], start[1] + GRAVITY_Y * WORLD_STEP * WORLD_STEP * n * (n + 1) / 2, 1e-12)
             << "after step " << n;
         ASSERT_EQ(p[0], start[0]);
         ASSERT_EQ(p[2], start[2]);
@@ -132,7 +122,8 @@ TEST(Frame, TwentyBoxesComeToRestOnTheGround) {
             dBodyGetMass(sceneObjects[i].body, &mass);
             totalMass += mass.mass;
         }
-        const dReal sinkBound = SOFT_CFM * totalMass * -GRAVITY * STEP / dWorldGetERP(sceneWorld);
+        const dReal sinkBound =
+            CONTACT_SOFT_CFM * totalMass * -GRAVITY_Y * WORLD_STEP / dWorldGetERP(sceneWorld);
 
         int quiet = 0;
         int frame = 0;

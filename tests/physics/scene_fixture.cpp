@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/documented.h"
+
 namespace {
 // A file of a name of our own: the Windows C library has no memory streams, and its tmpfile()
 // picks names that a process started at the same moment can pick too.
@@ -50,7 +52,7 @@ HandBox placeBox(const dVector3 sides, const dVector3 position, dReal ax, dReal 
                  dReal angle) {
     HandBox box{dBodyCreate(sceneWorld), dCreateBox(sceneSpace, sides[0], sides[1], sides[2])};
     dMass mass;
-    dMassSetBox(&mass, 5, sides[0], sides[1], sides[2]);
+    dMassSetBox(&mass, BOX_DENSITY, sides[0], sides[1], sides[2]);
     dBodySetMass(box.body, &mass);
     dBodySetPosition(box.body, position[0], position[1], position[2]);
     dMatrix3 rotation;

@@ -1,5 +1,5 @@
-// Helpers for tests that build the real scene: a scoped world with a fixed seed, a census of the
-// world's bodies and joints, and hand-placed boxes for contact fixtures.
+// Helpers for tests of the real scene (built with support/scene_builder.h): a census of the
+// world's bodies and joints, hand-placed boxes for contact fixtures, and where boxes are.
 #pragma once
 
 #include <array>
@@ -7,18 +7,7 @@
 #include <vector>
 
 #include "physics/scene.h"
-
-// createWorld, then a fixed seed so the spawner's draws are known; destroyWorld at scope end.
-class ScopedScene {
-  public:
-    explicit ScopedScene(unsigned long seed = 1) {
-        createWorld();
-        dRandSetSeed(seed);
-    }
-    ~ScopedScene() { destroyWorld(); }
-    ScopedScene(const ScopedScene&) = delete;
-    ScopedScene& operator=(const ScopedScene&) = delete;
-};
+#include "support/scene_builder.h"
 
 // ODE has no getter for a world's bodies or joints, but its DIF export lists every one of them.
 struct WorldCensus {

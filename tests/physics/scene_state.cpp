@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "physics/frame.h"
 #include "physics/scene.h"
-#include "physics/spawner.h"
+#include "support/scene_builder.h"
 
 int main(int argc, char** argv) {
     char* end = nullptr;
@@ -17,14 +16,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: scene_state SEED FRAMES\n");
         return 2;
     }
-    createWorld();
-    dRandSetSeed(seed);
-    for (int i = 0; i < MAX_SCENE_OBJECTS; ++i) {
-        spawnBox();
-    }
-    for (long frame = 0; frame < frames; ++frame) {
-        stepScene();
-    }
+    buildScene(seed);
+    stepFrames(static_cast<int>(frames));
     for (int i = 0; i < sceneObjectCount; ++i) {
         const dBodyID body = sceneObjects[i].body;
         const dReal* p = dBodyGetPosition(body);

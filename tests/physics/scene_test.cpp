@@ -1,14 +1,13 @@
 // The world, its space and the object table as createWorld leaves them, and a scene made twice.
 #include <gtest/gtest.h>
 
-#include "physics/frame.h"
 #include "physics/scene.h"
-#include "physics/spawner.h"
 #include "scene_fixture.h"
+#include "support/documented.h"
 
 namespace {
 
-void expectFreshScene() {
+void expectEmptyTable() {
     EXPECT_EQ(sceneObjectCount, 0);
     for (const SceneObject& object : sceneObjects) {
         EXPECT_EQ(object.body, nullptr);
@@ -16,6 +15,10 @@ void expectFreshScene() {
             EXPECT_EQ(geom, nullptr);
         }
     }
+}
+
+void expectFreshScene() {
+    expectEmptyTable();
 
     // A top-level hash space holding the ground plane alone.
     ASSERT_NE(sceneSpace, nullptr);
@@ -37,7 +40,7 @@ void expectFreshScene() {
     dVector3 gravity;
     dWorldGetGravity(sceneWorld, gravity);
     EXPECT_EQ(gravity[0], 0);
-    EXPECT_EQ(gravity[1], -0.5);
+    EXPECT_EQ(gravity[1], GRAVITY_Y);
     EXPECT_EQ(gravity[2], 0);
     EXPECT_EQ(dWorldGetCFM(sceneWorld), 1e-5);
     const WorldCensus census = takeCensus(sceneWorld);
@@ -82,16 +85,29 @@ TEST(SceneWorld, CreateFillStepDestroyTwice) {
         SCOPED_TRACE(round);
         ScopedScene scene(round + 7);
         expectFreshScene();
-        for (int i = 0; i < MAX_SCENE_OBJECTS; ++i) {
-            spawnBox();
-        }
-        EXPECT_EQ(sceneObjectCount, MAX_SCENE_OBJECTS);
-        EXPECT_EQ(dSpaceGetNumGeoms(sceneSpace), MAX_SCENE_OBJECTS + 1);
-        EXPECT_EQ(takeCensus(sceneWorld).bodies, MAX_SCENE_OBJECTS);
-        for (int frame = 0; frame < 50; ++frame) {
-            stepScene();
-        }
+        fillTable();
+        EXPECT_EQ(sceneObjectCount, SCENE_BOXES);
+        EXPECT_EQ(dSpaceGetNumGeoms(sceneSpace), SCENE_BOXES + 1);
+        EXPECT_EQ(takeCensus(sceneWorld).bodies, SCENE_BOXES);
+        stepFrames(50);
     }
+}
+
+// Every handle the scene gave out is null afterwards, not freed memory, and the table is empty.
+TEST(SceneWorld, DestroyWorldLeavesNoStaleHandle) {
+    buildScene(11);
+    stepFrames(10);
+    EXPECT_EQ(sceneObjectCount, SCENE_BOXES);
+
+    destroyWorld();
+
+    EXPECT_EQ(sceneWorld, nullptr);
+    EXPECT_EQ(sceneSpace, nullptr);
+    EXPECT_EQ(contactGroup, nullptr);
+    expectEmptyTable();
+    // And the next scene of the process starts as the first did.
+    ScopedScene again(12);
+    expectFreshScene();
 }
 
 } // namespace

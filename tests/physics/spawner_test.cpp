@@ -7,6 +7,7 @@
 #include "physics/scene.h"
 #include "physics/spawner.h"
 #include "scene_fixture.h"
+#include "support/documented.h"
 
 namespace {
 
@@ -76,22 +77,19 @@ void expectRotationAbout(const dReal* R, const dReal axis[3], dReal angle) {
     EXPECT_NEAR(0.5 * (at(1, 0) - at(0, 1)), std::sin(angle) * u[2], ROTATION_TOLERANCE);
 }
 
-void fillTable() {
-    for (int i = 0; i < MAX_SCENE_OBJECTS; ++i) {
+TEST(Spawner, TwentyBoxesFollowTheGeneratorsDraws) {
+    ScopedScene scene;
+    const std::vector<dReal> r = generatorSequence(SEED, DRAWS_PER_BOX * SCENE_BOXES);
+    dRandSetSeed(SEED);
+    // Start-up's twenty calls, each taking the next record.
+    for (int i = 0; i < SCENE_BOXES; ++i) {
         spawnBox();
         ASSERT_EQ(sceneObjectCount, i + 1);
     }
-}
 
-TEST(Spawner, TwentyBoxesFollowTheGeneratorsDraws) {
-    ScopedScene scene;
-    const std::vector<dReal> r = generatorSequence(SEED, DRAWS_PER_BOX * MAX_SCENE_OBJECTS);
-    dRandSetSeed(SEED);
-    fillTable();
-
-    EXPECT_EQ(dSpaceGetNumGeoms(sceneSpace), MAX_SCENE_OBJECTS + 1);
-    EXPECT_EQ(takeCensus(sceneWorld).bodies, MAX_SCENE_OBJECTS);
-    for (int i = 0; i < MAX_SCENE_OBJECTS; ++i) {
+    EXPECT_EQ(dSpaceGetNumGeoms(sceneSpace), SCENE_BOXES + 1);
+    EXPECT_EQ(takeCensus(sceneWorld).bodies, SCENE_BOXES);
+    for (int i = 0; i < SCENE_BOXES; ++i) {
         SCOPED_TRACE(testing::Message() << "record " << i);
         const SceneObject& object = sceneObjects[i];
         const ExpectedBox want = expectedBox(r, i);
@@ -113,7 +111,7 @@ TEST(Spawner, TwentyBoxesFollowTheGeneratorsDraws) {
         // A solid box of density 5 with those same sides, centred on the body.
         dMass mass;
         dBodyGetMass(object.body, &mass);
-        const dReal m = 5 * sides[0] * sides[1] * sides[2];
+        const dReal m = BOX_DENSITY * sides[0] * sides[1] * sides[2];
         EXPECT_DOUBLE_EQ(mass.mass, m);
         const dReal sq[3] = {sides[0] * sides[0], sides[1] * sides[1], sides[2] * sides[2]};
         EXPECT_DOUBLE_EQ(mass.I[0], m * (sq[1] + sq[2]) / 12);
@@ -145,17 +143,18 @@ TEST(Spawner, TwentyBoxesFollowTheGeneratorsDraws) {
 
 TEST(Spawner, FullTableIsLeftAlone) {
     ScopedScene scene;
-    const std::vector<dReal> r = generatorSequence(SEED, DRAWS_PER_BOX * MAX_SCENE_OBJECTS + 1);
+    const std::vector<dReal> r = generatorSequence(SEED, DRAWS_PER_BOX * SCENE_BOXES + 1);
     dRandSetSeed(SEED);
     fillTable();
-    const std::array<SceneObject, MAX_SCENE_OBJECTS> before = sceneObjects;
+    ASSERT_EQ(sceneObjectCount, SCENE_BOXES);
+    const auto before = sceneObjects;
 
     spawnBox();
 
-    EXPECT_EQ(sceneObjectCount, MAX_SCENE_OBJECTS);
-    EXPECT_EQ(dSpaceGetNumGeoms(sceneSpace), MAX_SCENE_OBJECTS + 1);
-    EXPECT_EQ(takeCensus(sceneWorld).bodies, MAX_SCENE_OBJECTS);
-    for (int i = 0; i < MAX_SCENE_OBJECTS; ++i) {
+    EXPECT_EQ(sceneObjectCount, SCENE_BOXES);
+    EXPECT_EQ(dSpaceGetNumGeoms(sceneSpace), SCENE_BOXES + 1);
+    EXPECT_EQ(takeCensus(sceneWorld).bodies, SCENE_BOXES);
+    for (int i = 0; i < SCENE_BOXES; ++i) {
         EXPECT_EQ(sceneObjects[i].body, before[i].body) << "record " << i;
         EXPECT_EQ(sceneObjects[i].geoms, before[i].geoms) << "record " << i;
     }

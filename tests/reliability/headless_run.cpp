@@ -1,8 +1,7 @@
 // The physics scene without a window: made, filled, stepped a few hundred frames, destroyed.
 // Run under valgrind to show that the scene gives back everything it takes.
-#include "physics/frame.h"
 #include "physics/scene.h"
-#include "physics/spawner.h"
+#include "support/scene_builder.h"
 
 #ifdef PELMORA_PLANT_LEAK
 #include <cstdlib>
@@ -29,13 +28,8 @@ int main() {
 #ifdef PELMORA_PLANT_LEAK
     keepABlock();
 #endif
-    createWorld();
-    for (int i = 0; i < MAX_SCENE_OBJECTS; ++i) {
-        spawnBox();
-    }
-    for (int frame = 0; frame < FRAMES; ++frame) {
-        stepScene();
-    }
+    buildScene(1);
+    stepFrames(FRAMES);
     destroyWorld();
     return 0;
 }

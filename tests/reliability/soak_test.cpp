@@ -10,7 +10,8 @@
 
 #include "physics/frame.h"
 #include "physics/scene.h"
-#include "physics/spawner.h"
+#include "support/documented.h"
+#include "support/scene_builder.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ constexpr int REST_FRAME = 2000;
 constexpr int MEMORY_FRAME = SOAK_FRAMES / 2;
 // At rest: no corner of any box moves faster than this (the landing speeds are metres a second).
 constexpr double REST_SPEED = 1e-2;
-
-// What the scene's contacts are made of: soft normal constraint, the world's error reduction.
-constexpr double CONTACT_SOFT_CFM = 0.01;
-constexpr double GRAVITY = 0.5;
 
 // Every byte ODE takes and gives back, through its own allocator hooks.
 struct OdeHeap {
@@ -97,11 +94,7 @@ class Soak : public ::testing::TestWithParam<unsigned long> {
         dSetAllocHandler(countedAlloc);
         dSetReallocHandler(countedRealloc);
         dSetFreeHandler(countedFree);
-        createWorld();
-        dRandSetSeed(GetParam()); // in place of the clock's seed, before the first box draws
-        for (int i = 0; i < MAX_SCENE_OBJECTS; ++i) {
-            spawnBox();
-        }
+        buildScene(GetParam());
     }
     void TearDown() override {
         destroyWorld();
@@ -112,7 +105,7 @@ class Soak : public ::testing::TestWithParam<unsigned long> {
 };
 
 TEST_P(Soak, HundredThousandFrames) {
-    ASSERT_EQ(sceneObjectCount, MAX_SCENE_OBJECTS);
+    ASSERT_EQ(sceneObjectCount, SCENE_BOXES);
     // A soft contact is a spring of stiffness ERP / (h CFM) (ODE's manual on ERP and CFM), so a
     // contact bearing force F is pressed in by F h CFM / ERP. No contact can bear more than the
     // weight of the whole pile.
@@ -120,10 +113,10 @@ TEST_P(Soak, HundredThousandFrames) {
     for (int i = 0; i < sceneObjectCount; ++i) {
         dMass mass;
         dBodyGetMass(sceneObjects[i].body, &mass);
-        pileWeight += mass.mass * GRAVITY;
+        pileWeight += mass.mass * -GRAVITY_Y;
     }
     const double restingDepth =
-        pileWeight * FRAME_TIME_STEP * CONTACT_SOFT_CFM / dWorldGetERP(sceneWorld);
+        pileWeight * WORLD_STEP * CONTACT_SOFT_CFM / dWorldGetERP(sceneWorld);
 
     double fastestSoFar = 0; // over every corner of every frame so far
     double deepestLanding = 0;
@@ -168,7 +161,7 @@ TEST_P(Soak, HundredThousandFrames) {
             // Landing: a corner meets the floor only after a step has carried it there, so it may
             // overlap by what a step carries the fastest corner, and once more while its contact
             // and those of the boxes landing on it stop it; then the softness on top.
-            const double landingBound = restingDepth + 2 * FRAME_TIME_STEP * fastestSoFar;
+            const double landingBound = restingDepth + 2 * WORLD_STEP * fastestSoFar;
             const bool landing = frame < REST_FRAME;
             const double bound = landing ? landingBound : restingDepth;
             double& deepest = landing ? deepestLanding : deepestAtRest;

@@ -10,6 +10,7 @@
 #include "render/box.h"
 #include "render/box_detail.h"
 #include "render_support.h"
+#include "support/gl_feedback.h"
 
 namespace {
 
@@ -37,45 +38,23 @@ struct Vertex {
 };
 using Triangle = std::array<Vertex, 3>;
 
-struct Feedback {
-    std::vector<GLfloat> values;
-    std::vector<Triangle> triangles;
-    int otherTokens = 0; // anything but a three-sided polygon
-};
-
-// Runs draw in feedback mode. With identity matrices, window coordinates map back to object
-// coordinates through the viewport alone.
-template <typename Draw> Feedback capture(Draw draw) {
-    std::vector<GLfloat> buffer(4096);
-    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    draw();
-    const GLint count = glRenderMode(GL_RENDER);
-    EXPECT_GE(count, 0) << "feedback buffer overflow";
+// A drawing's triangles in object coordinates: with identity matrices, window coordinates map
+// back through the viewport alone.
+std::vector<Triangle> objectTriangles(const Feedback& feedback) {
     std::array<GLint, 4> viewport{};
     glGetIntegerv(GL_VIEWPORT, viewport.data());
-    Feedback feedback;
-    feedback.values.assign(buffer.begin(), buffer.begin() + std::max(count, 0));
-    constexpr int VALUES_PER_VERTEX = 7; // x, y, z, then RGBA
-    const std::vector<GLfloat>& v = feedback.values;
-    for (std::size_t i = 0; i < v.size();) {
-        if (v[i] != GLfloat(GL_POLYGON_TOKEN) || i + 2 + 3 * VALUES_PER_VERTEX > v.size() ||
-            v[i + 1] != 3) {
-            ++feedback.otherTokens;
-            break;
-        }
-        i += 2;
+    std::vector<Triangle> triangles;
+    for (const FeedbackTriangle& t : feedback.triangles) {
         Triangle triangle{};
-        for (Vertex& vertex : triangle) {
-            vertex.position = {2.0 * (v[i] - viewport[0]) / viewport[2] - 1,
-                               2.0 * (v[i + 1] - viewport[1]) / viewport[3] - 1,
-                               2.0 * v[i + 2] - 1};
-            vertex.colour = {v[i + 3], v[i + 4], v[i + 5], v[i + 6]};
-            i += VALUES_PER_VERTEX;
+        for (int k = 0; k < 3; ++k) {
+            const auto& w = t[k].window;
+            triangle[k].position = {2.0 * (w[0] - viewport[0]) / viewport[2] - 1,
+                                    2.0 * (w[1] - viewport[1]) / viewport[3] - 1, 2.0 * w[2] - 1};
+            triangle[k].colour = t[k].colour;
         }
-        feedback.triangles.push_back(triangle);
+        triangles.push_back(triangle);
     }
-    return feedback;
+    return triangles;
 }
 
 Quad getMaterial(GLenum face, GLenum name) {
@@ -149,12 +128,12 @@ TEST_F(BoxRenderTest, BoxIsTwelveOutwardTrianglesOnItsPosedCorners) {
     const dGeomID box = makeBox(SIDES, POSITION, AXIS, ANGLE);
     const dBodyID body = dGeomGetBody(box);
 
-    const Feedback feedback = capture([&] { renderGeom(box); });
+    const Feedback feedback = captureFeedback([&] { renderGeom(box); });
 
     EXPECT_EQ(feedback.otherTokens, 0);
     ASSERT_EQ(feedback.triangles.size(), 12u);
     std::array<std::vector<std::array<int, 3>>, 6> byFace;
-    for (const Triangle& t : feedback.triangles) {
+    for (const Triangle& t : objectTriangles(feedback)) {
         const Placement placement = place(body, t);
         ASSERT_GE(placement.face, 0) << "triangle does not lie on one face";
         byFace[placement.face].push_back(placement.corners);
@@ -229,7 +208,7 @@ TEST_P(NotABoxTest, DrawsNothingAndLeavesTheStateAlone) {
     glMaterialfv(GL_BACK, GL_DIFFUSE, back.data());
     glNormal3f(0.6f, 0, 0.8f);
 
-    const Feedback feedback = capture([&] { renderGeom(geom); });
+    const Feedback feedback = captureFeedback([&] { renderGeom(geom); });
 
     EXPECT_TRUE(feedback.values.empty());
     EXPECT_EQ(readMatrix(GL_MODELVIEW_MATRIX), before);
@@ -285,8 +264,8 @@ TEST_P(RotationPaddingTest, FourthElementOfEachRowChangesNothing) {
     glLoadIdentity();
     dVector3 sides;
     dGeomBoxGetLengths(box, sides);
-    const Feedback padding = capture([&] { renderBox(position, padded, sides); });
-    const Feedback plain = capture([&] { renderGeom(box); });
+    const Feedback padding = captureFeedback([&] { renderBox(position, padded, sides); });
+    const Feedback plain = captureFeedback([&] { renderGeom(box); });
     EXPECT_EQ(padding.triangles.size(), 12u);
     EXPECT_EQ(padding.values, plain.values);
 }
@@ -388,10 +367,10 @@ TEST_F(BoxRenderTest, NormalsAreTheOutwardFaceNormals) {
         faceColour[face] = litColour(rotate(rotation, local), lights);
     }
 
-    const Feedback feedback = capture([&] { renderGeom(box); });
+    const Feedback feedback = captureFeedback([&] { renderGeom(box); });
 
     ASSERT_EQ(feedback.triangles.size(), 12u);
-    for (const Triangle& t : feedback.triangles) {
+    for (const Triangle& t : objectTriangles(feedback)) {
         const Placement placement = place(body, t);
         ASSERT_GE(placement.face, 0);
         for (int k = 0; k < 3; ++k) {

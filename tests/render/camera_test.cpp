@@ -4,13 +4,9 @@
 
 #include "render/camera.h"
 #include "render_support.h"
+#include "support/documented.h"
 
 namespace {
-
-constexpr double FOV_Y = 40;
-const double NEAR = double(0.1f); // given to GLU as a widened float
-constexpr double FAR = 1000;
-constexpr Vec3 EYE = {5, 5, 5};
 
 // Any matrix that is neither the identity nor anything GLU would build.
 constexpr Mat4 MARKER = {1, 2, 3, 0, -4, 5, 6, 0, 7, -8, 9, 0, 10, 11, -12, 1};
@@ -45,8 +41,9 @@ TEST_P(SetupProjectionTest, SetsViewportAndPerspectiveAndLeavesModelview) {
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
     EXPECT_EQ(readMatrix(GL_MODELVIEW_MATRIX), MARKER);
-    expectMatrixNear(readMatrix(GL_PROJECTION_MATRIX),
-                     perspectiveMatrix(FOV_Y, double(size.width) / size.height, NEAR, FAR));
+    expectMatrixNear(
+        readMatrix(GL_PROJECTION_MATRIX),
+        perspectiveMatrix(FOV_Y_DEGREES, double(size.width) / size.height, NEAR_PLANE, FAR_PLANE));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -92,7 +89,7 @@ TEST_F(CameraTest, SquareSeenFaceOnStaysSquare) {
     glFinish();
 
     // The face's height on screen as gluPerspective's f and the viewport give it.
-    const double f = 1.0 / std::tan(FOV_Y * PI / 360.0);
+    const double f = 1.0 / std::tan(FOV_Y_DEGREES * PI / 360.0);
     const double expected = 2 * half / (distance - half) * f * HEIGHT / 2;
     const auto [across, down] = litExtent(WIDTH / 2, HEIGHT / 2, WIDTH, HEIGHT);
     EXPECT_NEAR(down, expected, 1.0);
@@ -106,9 +103,10 @@ TEST_F(CameraTest, RenderStateLooksAtTheOriginFromTheEye) {
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
     const Mat4 view = readMatrix(GL_MODELVIEW_MATRIX);
-    expectMatrixNear(view, lookAtMatrix(EYE, {0, 0, 0}, {0, 1, 0}));
+    expectMatrixNear(view, lookAtMatrix(EYE, CENTRE, UP));
     const Mat4 projection = readMatrix(GL_PROJECTION_MATRIX);
-    expectMatrixNear(projection, perspectiveMatrix(FOV_Y, double(WIDTH) / HEIGHT, NEAR, FAR));
+    expectMatrixNear(projection, perspectiveMatrix(FOV_Y_DEGREES, double(WIDTH) / HEIGHT,
+                                                   NEAR_PLANE, FAR_PLANE));
 
     // The origin through both matrices and the viewport lands on the centre pixel.
     const Vec4 clip = transform(multiply(projection, view), {0, 0, 0, 1});

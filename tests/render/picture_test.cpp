@@ -5,6 +5,7 @@
 #include "render/box.h"
 #include "render/camera.h"
 #include "render_support.h"
+#include "support/documented.h"
 
 namespace {
 
@@ -24,11 +25,11 @@ class PictureTest : public RenderTest {
         glFinish();
     }
 
-    // The window depth of world point p seen from (5, 5, 5) through the 40-degree perspective.
+    // The window depth of world point p seen from the eye through the perspective.
     static double windowDepth(const Vec3& p) {
-        const Mat4 camera =
-            multiply(perspectiveMatrix(40, double(WIDTH) / HEIGHT, double(0.1f), 1000),
-                     lookAtMatrix({5, 5, 5}, {0, 0, 0}, {0, 1, 0}));
+        const Mat4 camera = multiply(
+            perspectiveMatrix(FOV_Y_DEGREES, double(WIDTH) / HEIGHT, NEAR_PLANE, FAR_PLANE),
+            lookAtMatrix(EYE, CENTRE, UP));
         const Vec4 clip = transform(camera, {p[0], p[1], p[2], 1});
         return (clip[2] / clip[3] + 1) / 2;
     }

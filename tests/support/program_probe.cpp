@@ -1,26 +1,41 @@
-// LD_PRELOAD probe for whole-program runs: stamps each SDL_GL_SwapWindow on CLOCK_MONOTONIC and,
-// after PELMORA_PROBE_SECONDS from the first, reports to the descriptor PELMORA_PROBE_FD and asks
-// the window to close (an SDL close event, as a window manager's close button gives), so the
-// program shuts down by its own path. It also counts the calls of the OpenGL entry points below
-// (those a frame of boxes uses, and the usual state, matrix and synchronisation calls that a frame
-// should not need) and reports those of one frame, between two swaps. The program itself is not
-// changed.
+// LD_PRELOAD probe for whole-program runs, the bench's and the tests': stamps each
+// SDL_GL_SwapWindow on CLOCK_MONOTONIC and reports to the descriptor PELMORA_PROBE_FD; after
+// PELMORA_PROBE_SECONDS from the first swap, and not before the frames it counts are over, it asks
+// the window to close (an SDL close event, as a window manager's close button gives), so that the
+// program shuts down by its own path. It counts the calls of the OpenGL entry points below (those
+// a frame of boxes uses, and the usual state, matrix and synchronisation calls that a frame should
+// not need) in frame GL_FRAME, between two swaps; with PELMORA_PROBE_ALLOCS=N, also the heap
+// allocations of ALLOC_FRAMES frames from frame N on, by owner (alloc_count.h). The program
+// itself is not changed. Lines are "key value".
 #include <GL/gl.h>
 #include <SDL.h>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
-#include <string>
 #include <unistd.h>
+
+#include "support/alloc_count.h"
 
 namespace {
 
 using SwapFunction = void (*)(SDL_Window*);
 
-// The frame whose OpenGL calls are reported: well after start-up, the same in every run.
-constexpr long long COUNTED_FRAME = 100;
+// Frame n runs from the return of swap n - 1 to the return of swap n. The frame whose OpenGL calls
+// are reported, well after start-up, the same in every run; and how many frames' allocations are.
+constexpr long long GL_FRAME = 100;
+constexpr long long ALLOC_FRAMES = 100;
+
+// The first frame whose allocations are counted; 0: none are.
+long long firstAllocFrame() {
+    static const long long first = [] {
+        const char* text = std::getenv("PELMORA_PROBE_ALLOCS");
+        return text ? std::max(2LL, std::atoll(text)) : 0;
+    }();
+    return first;
+}
 
 // name, parameters, arguments
 #define WATCHED_GL_CALLS(X)                                                                        \
@@ -105,6 +120,30 @@ long long runNs() {
     return text ? static_cast<long long>(std::atof(text) * 1e9) : 0;
 }
 
+allocs::Tally allocations;
+
+void countAllocations(long long swaps) {
+    const long long first = firstAllocFrame();
+    if (first == 0) {
+        return;
+    }
+    if (swaps == first - 1) {
+        report("allocs.in_force", allocs::selfCheck() ? 1 : 0);
+        allocs::start(allocations);
+    } else if (swaps == first + ALLOC_FRAMES - 1) {
+        allocs::stop();
+        report("allocs.frames", ALLOC_FRAMES);
+        for (int owner = 0; owner < allocs::OWNER_COUNT; ++owner) {
+            char key[64];
+            std::snprintf(key, sizeof key, "allocs.%s.count", allocs::OWNER_NAMES[owner]);
+            report(key, allocations.count[owner]);
+            std::snprintf(key, sizeof key, "allocs.%s.bytes", allocs::OWNER_NAMES[owner]);
+            report(key, allocations.bytes[owner]);
+        }
+        report("allocs.other_threads.count", allocations.otherThreads);
+    }
+}
+
 } // namespace
 
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
@@ -118,10 +157,11 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     real(window);
     const long long now = monotonicNs();
     ++swaps;
-    if (swaps == COUNTED_FRAME) {
+    if (swaps == GL_FRAME) {
         for (int call = 0; call < WATCHED_COUNT; ++call) {
-            const std::string key = std::string("gl.") + WATCHED_NAMES[call];
-            report(key.c_str(), callsThisFrame[call]);
+            char key[64];
+            std::snprintf(key, sizeof key, "gl.%s", WATCHED_NAMES[call]);
+            report(key, callsThisFrame[call]);
         }
     }
     callsThisFrame.fill(0);
@@ -129,7 +169,9 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
         first = now;
         report("first_swap_ns", now);
     }
-    if (!closing && runFor > 0 && now - first >= runFor) {
+    countAllocations(swaps);
+    if (!closing && runFor > 0 && now - first >= runFor &&
+        swaps >= std::max(GL_FRAME, firstAllocFrame() + ALLOC_FRAMES)) {
         closing = true;
         report("swaps", swaps);
         report("last_swap_ns", now);

@@ -1,4 +1,4 @@
-#include "bench/alloc_count.h"
+#include "support/alloc_count.h"
 
 #include <atomic>
 #include <cerrno>
@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
 #include <malloc.h>
 
 extern "C" {
@@ -21,20 +22,20 @@ namespace {
 
 constexpr int STACK_DEPTH = 12;
 
-thread_local Tally* counting = nullptr; // set on the thread that counts
-thread_local bool inside = false;       // an allocation made while recording one
-std::atomic<Tally*> active{nullptr};    // for allocations on every other thread
+// Initial-exec: read straight from the thread's block, never through __tls_get_addr, which may
+// allocate, in a preloaded copy too.
+__attribute__((tls_model("initial-exec"))) thread_local Tally* counting =
+    nullptr;                                                                 // counting thread
+__attribute__((tls_model("initial-exec"))) thread_local bool inside = false; // while recording one
+std::atomic<Tally*> active{nullptr}; // for allocations on every other thread
 
-const char* ourObject = nullptr;
+const link_map* mainProgram = nullptr; // our own code
 
 bool contains(const char* text, const char* part) {
     return std::strstr(text, part) != nullptr;
 }
 
 Owner ownerOf(const char* object) {
-    if (object == ourObject || (ourObject && std::strcmp(object, ourObject) == 0)) {
-        return OURS;
-    }
     if (contains(object, "libode")) {
         return ODE;
     }
@@ -76,8 +77,14 @@ __attribute__((noinline)) void record(std::size_t size) {
     // Frame 0 is here, frame 1 the replaced allocation function.
     for (int i = 2; i < depth; ++i) {
         Dl_info info{};
-        if (!dladdr(stack[i], &info) || !info.dli_fname) {
+        link_map* object = nullptr;
+        if (!dladdr1(stack[i], &info, reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP) ||
+            !info.dli_fname) {
             continue;
+        }
+        if (object == mainProgram) {
+            owner = OURS;
+            break;
         }
         if (!isRuntime(info.dli_fname)) {
             owner = ownerOf(info.dli_fname);
@@ -92,10 +99,10 @@ __attribute__((noinline)) void record(std::size_t size) {
 } // namespace
 
 void start(Tally& tally) {
-    if (!ourObject) {
-        Dl_info info{};
-        dladdr(reinterpret_cast<void*>(&start), &info);
-        ourObject = info.dli_fname;
+    if (!mainProgram) {
+        // The first object of the process's list is the program itself, with or without this
+        // file linked into it.
+        mainProgram = _r_debug.r_map;
         void* warm[2];
         backtrace(warm, 2); // loads the unwinder now, not while counting
     }
@@ -116,7 +123,11 @@ bool selfCheck() {
     int* volatile number = new int(1);
     delete number;
     stop();
-    return tally.count[OURS] >= 2;
+    long counted = 0;
+    for (long count : tally.count) {
+        counted += count;
+    }
+    return counted >= 2;
 }
 
 } // namespace allocs
