@@ -237,15 +237,7 @@ void windowsProgramRows() {
 // (support/documented.h, which the tests check too).
 void glCallRows() {
     const std::string prefix = "program/pelmora.gl.";
-    std::map<std::string, double> expected;
-    int perBox = 0;
-    for (const auto& [name, calls] : GL_CALLS_PER_BOX) {
-        expected[name] = calls * SCENE_BOXES;
-        perBox += calls;
-    }
-    for (const auto& [name, calls] : GL_CALLS_PER_FRAME) {
-        expected[name] = calls;
-    }
+    const std::map<std::string, int> expected = glCallsInAFrame();
     double measured = 0;
     double wanted = 0;
     double beyond = 0;
@@ -269,7 +261,7 @@ void glCallRows() {
     row("OpenGL calls in one frame of the running program (frame 100, " +
             std::string(differences.empty() ? "each entry point as expected" : differences) + ")",
         format("%.0f", measured),
-        "the box renderer's " + std::to_string(perBox) + " per box × " +
+        "the box renderer's " + std::to_string(GL_CALLS_A_BOX) + " per box × " +
             std::to_string(SCENE_BOXES) + ", clear colour, clear",
         format("%.0f", wanted), ratio(measured, wanted),
         verdict(measured > 0 && differences.empty(), "the same calls"));

@@ -79,7 +79,6 @@ struct Layer {
     const InFlight* inFlight; // the innermost message with a procedure of ours; null: none
     // The message record of the latest peek, for translating and dispatching it as it came.
     MSG lastPeeked;
-    Message lastPeekedOurs;
     std::array<char, 512> errorText; // why the latest failed call failed
 };
 Layer layer{};
@@ -462,14 +461,13 @@ bool peekMessage(Message* message) {
         return false;
     }
     layer.lastPeeked = native;
-    layer.lastPeekedOurs = fromNative(native);
-    *message = layer.lastPeekedOurs;
+    *message = fromNative(native);
     return true;
 }
 
 void translateMessage(const Message* message) {
     MSG native{};
-    if (sameMessage(*message, layer.lastPeekedOurs)) {
+    if (sameMessage(*message, fromNative(layer.lastPeeked))) {
         TranslateMessage(&layer.lastPeeked);
     } else if (toNative(*message, &native)) {
         TranslateMessage(&native);
@@ -478,7 +476,7 @@ void translateMessage(const Message* message) {
 
 MessageResult dispatchMessage(const Message* message) {
     MSG native{};
-    if (sameMessage(*message, layer.lastPeekedOurs)) {
+    if (sameMessage(*message, fromNative(layer.lastPeeked))) {
         return DispatchMessageA(&layer.lastPeeked);
     }
     if (!message->window || !toNative(*message, &native)) {

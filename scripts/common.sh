@@ -19,6 +19,15 @@ WINDOWS_BUILD_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev googletes
 # which Wine's packages only recommend.
 WINDOWS_TEST_PACKAGES=(wine wine64 libgl1 libgl1-mesa-dri)
 
+# CI builds treat compiler warnings as errors.
+WERROR=OFF
+if [ "${CI:-}" = true ]; then WERROR=ON; fi
+
+fail() {
+    echo "$*" >&2
+    exit 1
+}
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -47,10 +56,6 @@ ensure_packages() {
 start_xvfb() {
     WORK=$(mktemp -d)
     START_SECONDS=60
-    fail() {
-        echo "$*" >&2
-        exit 1
-    }
     # shellcheck source=tests/support/xserver.sh
     source "$(dirname "${BASH_SOURCE[0]}")/../tests/support/xserver.sh"
     start_server

@@ -98,6 +98,8 @@ build_googletest() {
 # tree. Quiet (no debug channels), without Mono and Gecko, which nothing here needs.
 readonly WINE_PREFIX=$WINDOWS_BUILD/wine
 readonly WINE_SETTINGS=(WINEPREFIX="$WINE_PREFIX" WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
+# How a Windows program of these builds is run here.
+readonly WINE_COMMAND=(env "${WINE_SETTINGS[@]}" wine)
 
 # build_windows BUILD [CMAKE_ARGUMENT...]: builds ODE and GoogleTest where not built yet, then
 # the program (and its tests, which CTest runs through Wine) in BUILD.
@@ -110,7 +112,7 @@ build_windows() {
     local ode_dir
     ode_dir=$(dirname "$(echo "$WINDOWS_DEPS"/ode/lib/cmake/ode-*/ode-config.cmake)")
     local emulator
-    emulator="env;$(IFS=';' && echo "${WINE_SETTINGS[*]}");wine"
+    emulator=$(IFS=';' && echo "${WINE_COMMAND[*]}")
     cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
         -Dode_DIR="$ode_dir" -DGTest_DIR="$WINDOWS_DEPS/googletest/lib/cmake/GTest" \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" "$@"

@@ -6,9 +6,6 @@
 # build's: both come from PELMORA_LINUX_BUILD, and the tests that need it are left out without it.
 set(PELMORA_LINUX_BUILD "" CACHE PATH "The Linux build whose test tools the Windows tests use")
 
-# Discovered before each run, through Wine: a cold Wine takes seconds to start.
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
-
 # Reads and drives windows from inside Wine, as the Win32 side sees them.
 add_executable(windrive support/windrive.cpp)
 target_link_libraries(windrive PRIVATE user32)

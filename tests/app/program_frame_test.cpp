@@ -110,34 +110,26 @@ class ProgramFrame : public ::testing::Test {
     }
 };
 
-TEST_F(ProgramFrame, MakesTheBoxRenderersCallsTheClearAndNothingElse) {
+// One run counts both: the calls of one frame are the box renderer's for every box and the clear,
+// and nothing else; and our own code allocates nothing in a frame.
+TEST_F(ProgramFrame, OneFrameMakesTheDocumentedCallsAndNoAllocationOfOurs) {
     const Report report = runUnderProbe(PELMORA);
     expectCountedRun(report);
 
     std::map<std::string, long long> expected;
-    for (const auto& [name, calls] : GL_CALLS_PER_BOX) {
-        expected[std::string("gl.") + name] = calls * SCENE_BOXES;
-    }
-    for (const auto& [name, calls] : GL_CALLS_PER_FRAME) {
-        expected[std::string("gl.") + name] = calls;
+    for (const auto& [name, calls] : glCallsInAFrame()) {
+        expected["gl." + name] = calls;
     }
     for (const auto& [key, calls] : expected) {
         ASSERT_GE(report.get(key), 0) << key << " was not watched";
     }
-    long long total = 0;
     for (const auto& [key, calls] : report.values) {
         if (key.rfind("gl.", 0) == 0) {
             const auto want = expected.find(key);
             EXPECT_EQ(calls, want == expected.end() ? 0 : want->second) << key;
-            total += calls;
         }
     }
-    EXPECT_EQ(total, 742); // 37 a box and two a frame
-}
 
-TEST_F(ProgramFrame, OurCodeAllocatesNothing) {
-    const Report report = runUnderProbe(PELMORA);
-    expectCountedRun(report);
     EXPECT_EQ(report.get("allocs.ours.count"), 0)
         << report.get("allocs.ours.bytes") << " bytes in " << COUNTED_FRAMES << " frames";
 }

@@ -73,7 +73,12 @@ window_shown() {
     WINDOW=$found
 }
 
-wait_window() { wait_for "$START_SECONDS" "a window named Pelmora" window_shown; }
+# What a driver that sources this one learns of the window once it is there; nothing here.
+window_found() { :; }
+wait_window() {
+    wait_for "$START_SECONDS" "a window named Pelmora" window_shown
+    window_found
+}
 
 # Waits for the process to end and checks its exit code.
 expect_exit() {
@@ -91,6 +96,15 @@ fact() { awk -v name="$1" '$1 == name { print $2 }' "${2:-$WORK/picture}"; }
 # The window's place, size, visual and frame, as xdrive reports them, into the file named.
 layout() {
     "$XDRIVE" layout "$WINDOW" >"$1" || fail "cannot read the window's layout"
+}
+
+# facts_of FILE NAME...: the facts named, as one line.
+facts_of() {
+    local file=$1 name
+    shift
+    for name in "$@"; do
+        printf '%s ' "$(fact "$name" "$file")"
+    done
 }
 
 # Whether the window shows no white at all.
@@ -199,7 +213,7 @@ case_other_keys() {
     after=$(xwininfo -id "$WINDOW" | grep -E 'Absolute|Width|Height|Map State') ||
         fail "the window is gone after the keys"
     [ "$before" = "$after" ] || fail "the window changed: $before / $after"
-    [ ! -s "$WORK/stderr" ] || fail "pelmora wrote to standard error"
+    expect_quiet
     send_keys Escape
     expect_exit 0
 }
@@ -514,22 +528,17 @@ case_manager_request() {
     layout "$WORK/after"
     local geometry=(frame_x frame_y frame_width frame_height client_x client_y client_width
                     client_height)
-    local name before=() after=()
-    for name in "${geometry[@]}"; do
-        before+=("$(fact "$name" "$WORK/before")")
-        after+=("$(fact "$name" "$WORK/after")")
-    done
-    note "$manager, $request: ${before[*]} -> ${after[*]}, state $(fact state "$WORK/after")"
+    local before after
+    before=$(facts_of "$WORK/before" "${geometry[@]}")
+    after=$(facts_of "$WORK/after" "${geometry[@]}")
+    note "$manager, $request: $before-> $after, state $(fact state "$WORK/after")"
     if grep -qw "$request" <<<"${REFUSES[$manager]}"; then
-        [ "${before[*]}" = "${after[*]}" ] || fail "$manager did $request the window"
+        [ "$before" = "$after" ] || fail "$manager did $request the window"
     fi
     expect_frames
     layout "$WORK/later"
-    local later=()
-    for name in "${geometry[@]}"; do
-        later+=("$(fact "$name" "$WORK/later")")
-    done
-    [ "${later[*]}" = "${after[*]}" ] || fail "the window changed after the manager's $request"
+    [ "$(facts_of "$WORK/later" "${geometry[@]}")" = "$after" ] ||
+        fail "the window changed after the manager's $request"
     send_keys Escape
     expect_exit 0
 }

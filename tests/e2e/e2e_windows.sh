@@ -30,11 +30,8 @@ read_facts() {
 }
 win_fact() { awk -v name="$1" '$1 == name { $1 = ""; sub(/^ /, ""); print }' "$WORK/facts"; }
 
-# e2e.sh's wait_window, and then the window as Win32 has it, with the client area where the
-# frames show.
-eval "e2e_$(declare -f wait_window)"
-wait_window() {
-    e2e_wait_window
+# The window as Win32 has it, once X shows it, with the client area where the frames show.
+window_found() {
     windrive wait "$CLASS" "$TITLE" "$START_SECONDS" ||
         fail "no window of class $CLASS titled $TITLE in time"
     read_facts
@@ -50,7 +47,8 @@ case_windows_window() {
     [ "$(win_fact title)" = "$TITLE" ] || fail "title $(win_fact title)"
     local outer
     outer="($(win_fact left), $(win_fact top))-($(win_fact right), $(win_fact bottom))"
-    [ "$outer" = "(200, 200)-(840, 680)" ] || fail "outer rectangle $outer"
+    [ "$outer" = "($WINDOW_X, $WINDOW_Y)-($((WINDOW_X + WINDOW_W)), $((WINDOW_Y + WINDOW_H)))" ] ||
+        fail "outer rectangle $outer"
     # Beside the five bits asked for, the system gives every top-level window WS_CLIPSIBLINGS.
     local style
     style=$(win_fact style)
@@ -59,11 +57,11 @@ case_windows_window() {
     [ "$(win_fact visible)" = 1 ] || fail "not visible"
     [ "$(win_fact sizing_edges)" = 0 ] || fail "the frame can be dragged to size the window"
     # The outer rectangle is what X shows too: Wine's frame is part of the window.
-    local info
-    info=$(xwininfo -id "$WINDOW") || fail "xwininfo failed"
+    layout "$WORK/layout"
     local geometry
-    geometry=$(grep -E 'Absolute upper-left [XY]:|^ *(Width|Height):' <<<"$info" | awk '{ print $NF }' | paste -sd ' ')
-    [ "$geometry" = "200 200 640 480" ] || fail "the X window is at x y width height $geometry"
+    geometry=$(facts_of "$WORK/layout" client_x client_y client_width client_height)
+    [ "$geometry" = "$WINDOW_X $WINDOW_Y $WINDOW_W $WINDOW_H " ] ||
+        fail "the X window is at x y width height $geometry"
     expect_frames
     send_keys Escape
     expect_exit 0
@@ -116,12 +114,11 @@ console_shows_banner() {
 
 case_banner_console() {
     start_server
-    script -q -e -c "$(printf '%q ' "${PELMORA_COMMAND[@]}")" /dev/null >"$WORK/console" \
-        2>"$WORK/stderr" </dev/null &
-    PID=$!
+    launch "$WORK/console" script -q -e -c "$(printf '%q ' "${PELMORA_COMMAND[@]}")" /dev/null \
+        </dev/null
     FAIL_LOGS+=(console.shown)
     wait_for "$START_SECONDS" "the banner on the console" console_shows_banner
-    "${WINE[@]}" "$WINDRIVE" post "$CLASS" "$TITLE" close || fail "cannot post WM_CLOSE"
+    windrive post "$CLASS" "$TITLE" close || fail "cannot post WM_CLOSE"
     expect_exit 0
 }
 

@@ -249,7 +249,7 @@ EOF
 case_zip_e2e() {
     windows_settings
     bash "$SOURCE/tests/e2e/e2e_windows.sh" "${E2E_CASE:?end-to-end case}" "$UNZIPPED/pelmora.exe" \
-        "${XDRIVE:?path of xdrive}" "$WINDOWS_BUILD/tests/windrive.exe" env "${WINE_SETTINGS[@]}" wine ||
+        "${XDRIVE:?path of xdrive}" "$WINDOWS_BUILD/tests/windrive.exe" "${WINE_COMMAND[@]}" ||
         fail "e2e_windows.sh $E2E_CASE failed on the unzipped pelmora.exe"
 }
 

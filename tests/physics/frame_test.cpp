@@ -90,9 +90,7 @@ TEST(Frame, NoContactJointOutlivesItsStep) {
 
 TEST(Frame, EmptyTableStillSteps) {
     ScopedScene scene;
-    for (int frame = 0; frame < 10; ++frame) {
-        stepScene();
-    }
+    stepFrames(10);
     EXPECT_EQ(sceneObjectCount, 0);
     EXPECT_EQ(dSpaceGetNumGeoms(sceneSpace), 1);
     const WorldCensus census = takeCensus(sceneWorld);

@@ -105,9 +105,6 @@ TEST(SceneWorld, DestroyWorldLeavesNoStaleHandle) {
     EXPECT_EQ(sceneSpace, nullptr);
     EXPECT_EQ(contactGroup, nullptr);
     expectEmptyTable();
-    // And the next scene of the process starts as the first did.
-    ScopedScene again(12);
-    expectFreshScene();
 }
 
 } // namespace

@@ -103,17 +103,14 @@ class Win32PlatformTest : public ::testing::Test {
     }
 
     // Takes and dispatches messages, as the frame loop does, until the queue is empty.
-    static int drain() {
+    static void drain() {
         Message message{};
-        int taken = 0;
-        while (taken < MAX_POLLS && peekMessage(&message)) {
-            ++taken;
+        for (int taken = 0; taken < MAX_POLLS && peekMessage(&message); ++taken) {
             if (message.id != MSG_QUIT) {
                 translateMessage(&message);
                 dispatchMessage(&message);
             }
         }
-        return taken;
     }
 
     // Takes and dispatches messages until the procedure has received one that satisfies done.
@@ -264,13 +261,12 @@ TEST_F(Win32PlatformTest, OtherMessagesReachTheDefaultProcedureUnchanged) {
     openWindow();
     const HWND window = native(window_);
     received.clear();
-    EXPECT_TRUE(SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Renamed")));
+    static const char RENAMED[] = "Renamed";
+    EXPECT_TRUE(SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(RENAMED)));
     std::array<char, 64> text{};
     EXPECT_EQ(SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())),
               7);
-    EXPECT_STREQ(text.data(), "Renamed");
-    RECT client{};
-    GetClientRect(window, &client);
+    EXPECT_STREQ(text.data(), RENAMED);
     POINT inCaption{LEFT + WIDTH / 2, 0};
     POINT clientTop{0, 0};
     ClientToScreen(window, &clientTop);
@@ -282,7 +278,7 @@ TEST_F(Win32PlatformTest, OtherMessagesReachTheDefaultProcedureUnchanged) {
     for (const Received& r : received) {
         EXPECT_EQ(r.id, MSG_SYSTEM);
     }
-    EXPECT_EQ(received[0].lParam, reinterpret_cast<MessageParam>("Renamed"));
+    EXPECT_EQ(received[0].lParam, reinterpret_cast<MessageParam>(RENAMED));
 }
 
 // Paint requests stay until something validates the window; the default procedure does, so the

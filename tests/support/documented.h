@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <map>
+#include <string>
 #include <utility>
 
 // The scene: twenty boxes, gravity straight down the y axis, one fixed world step per frame.
@@ -35,3 +37,28 @@ constexpr std::array<std::pair<const char*, int>, 9> GL_CALLS_PER_BOX = {{{"glPu
                                                                           {"glPopMatrix", 1}}};
 constexpr std::array<std::pair<const char*, int>, 2> GL_CALLS_PER_FRAME = {
     {{"glClearColor", 1}, {"glClear", 1}}};
+
+template <std::size_t N>
+constexpr int callCount(const std::array<std::pair<const char*, int>, N>& calls) {
+    int count = 0;
+    for (const auto& call : calls) {
+        count += call.second;
+    }
+    return count;
+}
+constexpr int GL_CALLS_A_BOX = callCount(GL_CALLS_PER_BOX);
+static_assert(GL_CALLS_A_BOX == 37 &&
+                  GL_CALLS_A_BOX * SCENE_BOXES + callCount(GL_CALLS_PER_FRAME) == 742,
+              "a frame of twenty boxes makes 742 OpenGL calls");
+
+// The calls of one frame of the running program, by entry point.
+inline std::map<std::string, int> glCallsInAFrame() {
+    std::map<std::string, int> calls;
+    for (const auto& [name, count] : GL_CALLS_PER_BOX) {
+        calls[name] = count * SCENE_BOXES;
+    }
+    for (const auto& [name, count] : GL_CALLS_PER_FRAME) {
+        calls[name] = count;
+    }
+    return calls;
+}

@@ -4,8 +4,7 @@
 //
 //   windrive wait  CLASS TITLE SECONDS  until such a window is visible
 //   windrive facts CLASS TITLE          prints its facts, one "name value" per line
-//   windrive post  CLASS TITLE MESSAGE  posts WM_CLOSE ("close") or WM_SYSCOMMAND SC_CLOSE
-//                                       ("close-command") to it
+//   windrive post  CLASS TITLE close    posts WM_CLOSE to it
 //   windrive hold  SECONDS              stays that long, holding the session's desktop; prints
 //                                       "holding" once it holds it
 //
@@ -147,11 +146,8 @@ int main(int argc, char** argv) {
         return printFacts(window);
     }
     if (command == "post" && argument) {
-        const std::string_view what = argument;
-        const bool posted = what == "close" ? PostMessageA(window, WM_CLOSE, 0, 0)
-                            : what == "close-command"
-                                ? PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0)
-                                : false;
+        const bool posted =
+            std::string_view(argument) == "close" && PostMessageA(window, WM_CLOSE, 0, 0);
         return posted ? 0 : fail("cannot post that message");
     }
     return fail("unknown command or wrong arguments");

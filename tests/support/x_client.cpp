@@ -42,12 +42,6 @@ int onError(Display* display, XErrorEvent* event) {
     return 0;
 }
 
-bool viewable(Display* display, Window window) {
-    const IgnoreVanishedWindows ignored;
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-}
-
 bool hasTitle(Display* display, Window window, const char* title) {
     const IgnoreVanishedWindows ignored;
     char* name = nullptr;
@@ -117,6 +111,12 @@ bool geometry(Display* display, Window window, Geometry* geometry) {
     geometry->height = attributes.height;
     geometry->viewable = attributes.map_state == IsViewable;
     return true;
+}
+
+bool viewable(Display* display, Window window) {
+    const IgnoreVanishedWindows ignored;
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
 Window findByTitle(Display* display, const char* title) {

@@ -42,6 +42,9 @@ struct Geometry {
 // False if the window does not exist.
 bool geometry(Display* display, Window window, Geometry* geometry);
 
+// Whether the window exists and is mapped with all its ancestors.
+bool viewable(Display* display, Window window);
+
 // A viewable top-level window whose WM_NAME is title; 0 if there is none.
 Window findByTitle(Display* display, const char* title);
 

@@ -72,11 +72,6 @@ int finish(Display* display) {
     return xclient::sync(display) ? 0 : 1;
 }
 
-bool viewable(Display* display, Window window) {
-    xclient::Geometry geometry{};
-    return xclient::geometry(display, window, &geometry) && geometry.viewable;
-}
-
 // The window an argument names: an id as given, else the window with that title; 0 if none.
 Window resolve(Display* display, const char* name) {
     char* end = nullptr;
@@ -93,6 +88,19 @@ bool parseCount(const char* text, long* count) {
     return end != text && *end == '\0' && *count >= 1;
 }
 
+// A time from now, SECONDS given as text; false if the text is no number of seconds.
+bool parseDeadline(const char* text, std::chrono::steady_clock::time_point* deadline) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || seconds < 0) {
+        return false;
+    }
+    *deadline = std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(seconds));
+    return true;
+}
+
 // The pointer into the window, as a user would put it there before typing.
 bool pointInto(Display* display, Window window) {
     xclient::Geometry area{};
@@ -106,14 +114,13 @@ bool pointInto(Display* display, Window window) {
 }
 
 int waitFor(Display* display, const char* name, const char* secondsText) {
-    char* end = nullptr;
-    const double seconds = std::strtod(secondsText, &end);
-    if (end == secondsText || *end != '\0' || seconds < 0) {
+    std::chrono::steady_clock::time_point deadline;
+    if (!parseDeadline(secondsText, &deadline)) {
         return fail("bad number of seconds");
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (const Window window = resolve(display, name); window && viewable(display, window)) {
+        if (const Window window = resolve(display, name);
+            window && xclient::viewable(display, window)) {
             std::printf("0x%lx\n", window);
             return finish(display);
         }
@@ -448,16 +455,14 @@ int ask(Display* display, Window window, std::string_view request) {
 }
 
 int watch(Display* display, const char* secondsText) {
-    char* end = nullptr;
-    const double seconds = std::strtod(secondsText, &end);
-    if (end == secondsText || *end != '\0' || seconds < 0) {
+    std::chrono::steady_clock::time_point deadline;
+    if (!parseDeadline(secondsText, &deadline)) {
         return fail("bad number of seconds");
     }
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
     std::printf("ready\n");
     std::fflush(stdout);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
         while (XPending(display) > 0) {
             XEvent event;
