@@ -28,6 +28,9 @@ void createWorld() {
 }
 
 void destroyWorld() {
+    if (!sceneWorld) {
+        return; // none made, or already destroyed: ODE would abort on the null handles
+    }
     // The space and the world free their geometries and bodies; none is freed one by one.
     dJointGroupDestroy(contactGroup);
     dSpaceDestroy(sceneSpace);

@@ -30,5 +30,6 @@ extern int sceneObjectCount;
 void createWorld();
 
 // Frees the contact group, the space with every geometry, the world with every body, then ODE;
-// leaves the three handles null and the table empty.
+// leaves the three handles null and the table empty. Does nothing when there is no world: before
+// createWorld, or called again.
 void destroyWorld();

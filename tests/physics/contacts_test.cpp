@@ -48,7 +48,7 @@ TEST(Contacts, BoxOnGroundInEitherOrder) {
         const int count = planeFirst ? expectContactsBetween(box.body, nullptr, box.body)
                                      : expectContactsBetween(box.body, box.body, nullptr);
         EXPECT_GE(count, 1);
-        EXPECT_LE(count, MAX_CONTACTS);
+        EXPECT_LE(count, CONTACTS_PER_PAIR);
         EXPECT_EQ(takeCensus(sceneWorld).joints, count);
 
         // Attached the right way round, the joints hold the box up: in free fall it would be
@@ -75,7 +75,7 @@ TEST(Contacts, TwoTouchingBoxesFirstGeomsBodyFirst) {
         collideCallback(nullptr, first.geom, second.geom);
         const int count = expectContactsBetween(upper.body, first.body, second.body);
         EXPECT_GE(count, 1);
-        EXPECT_LE(count, MAX_CONTACTS);
+        EXPECT_LE(count, CONTACTS_PER_PAIR);
         EXPECT_EQ(dBodyGetNumJoints(lower.body), count);
         EXPECT_EQ(takeCensus(sceneWorld).joints, count);
     }
@@ -119,11 +119,11 @@ TEST(Contacts, FaceOnFaceMakesAtMostFourJoints) {
     const HandBox plate = placeBox(plateSides, plateAt, 0, 1, 0, EIGHTH_TURN);
     std::array<dContactGeom, 16> all{};
     ASSERT_GT(dCollide(plate.geom, slab.geom, all.size(), all.data(), sizeof(dContactGeom)),
-              MAX_CONTACTS);
+              CONTACTS_PER_PAIR);
 
     dSpaceCollide(sceneSpace, nullptr, &collideCallback);
-    EXPECT_EQ(dBodyGetNumJoints(plate.body), MAX_CONTACTS);
-    EXPECT_EQ(takeCensus(sceneWorld).joints, MAX_CONTACTS);
+    EXPECT_EQ(dBodyGetNumJoints(plate.body), CONTACTS_PER_PAIR);
+    EXPECT_EQ(takeCensus(sceneWorld).joints, CONTACTS_PER_PAIR);
 }
 
 // A box lying flat with four equally deep corner contacts and no spin: by symmetry the four

@@ -93,6 +93,13 @@ TEST(SceneWorld, CreateFillStepDestroyTwice) {
     }
 }
 
+void expectNoScene() {
+    EXPECT_EQ(sceneWorld, nullptr);
+    EXPECT_EQ(sceneSpace, nullptr);
+    EXPECT_EQ(contactGroup, nullptr);
+    expectEmptyTable();
+}
+
 // Every handle the scene gave out is null afterwards, not freed memory, and the table is empty.
 TEST(SceneWorld, DestroyWorldLeavesNoStaleHandle) {
     buildScene(11);
@@ -101,10 +108,32 @@ TEST(SceneWorld, DestroyWorldLeavesNoStaleHandle) {
 
     destroyWorld();
 
-    EXPECT_EQ(sceneWorld, nullptr);
-    EXPECT_EQ(sceneSpace, nullptr);
-    EXPECT_EQ(contactGroup, nullptr);
-    expectEmptyTable();
+    expectNoScene();
+}
+
+// A run that built no scene (a benchmark whose filter matched nothing) may still end with
+// destroyWorld; ODE must be left able to make the next scene.
+TEST(SceneWorld, DestroyWorldWithNoWorldDoesNothing) {
+    ASSERT_EQ(sceneWorld, nullptr) << "a scene was left from an earlier test";
+    destroyWorld();
+    expectNoScene();
+
+    ScopedScene scene;
+    expectFreshScene();
+}
+
+TEST(SceneWorld, DestroyWorldTwiceFreesTheSceneOnce) {
+    buildScene(3);
+    stepFrames(5);
+    destroyWorld();
+    destroyWorld();
+    expectNoScene();
+
+    ScopedScene scene;
+    expectFreshScene();
+    fillTable();
+    stepFrames(5);
+    EXPECT_EQ(takeCensus(sceneWorld).bodies, SCENE_BOXES);
 }
 
 } // namespace

@@ -13,6 +13,7 @@ constexpr double GRAVITY_Y = -0.5; // gravity is (0, GRAVITY_Y, 0)
 constexpr double WORLD_STEP = 0.05;
 constexpr double BOX_DENSITY = 5;
 constexpr double CONTACT_SOFT_CFM = 0.01; // every contact's softness along its normal
+constexpr int CONTACTS_PER_PAIR = 4;      // the most contact joints one pair makes in a step
 
 // The view: a 40-degree perspective (near and far given to GLU as widened floats) from the eye
 // (5, 5, 5) at the origin, y up.
