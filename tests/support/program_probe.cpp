@@ -5,16 +5,21 @@
 // program shuts down by its own path. It counts the calls of the OpenGL entry points below (those
 // a frame of boxes uses, and the usual state, matrix and synchronisation calls that a frame should
 // not need) in frame GL_FRAME, between two swaps; with PELMORA_PROBE_ALLOCS=N, also the heap
-// allocations of ALLOC_FRAMES frames from frame N on, by owner (alloc_count.h). The program
-// itself is not changed. Lines are "key value".
+// allocations of ALLOC_FRAMES frames from frame N on, by owner (alloc_count.h). It reports a
+// fingerprint of the scene as the first frame draws it (the box matrices), and, once frames have
+// been shown, each release of the context, the window and the physics scene in the order they
+// come. With PELMORA_PROBE_CLOCK=S the calendar clock (time) reads S seconds. The program itself
+// is not changed. Lines are "key value", in the order they happen.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dlfcn.h>
+#include <ode/ode.h>
 #include <unistd.h>
 
 #include "support/alloc_count.h"
@@ -93,6 +98,32 @@ constexpr std::array<const char*, WATCHED_COUNT> WATCHED_NAMES = {
 };
 
 std::array<long long, WATCHED_COUNT> callsThisFrame{};
+long long framesShown = 0; // swaps so far
+
+// FNV-1a over the bytes of every matrix the first frame multiplies in after its clear: one per
+// box drawn (start-up's own matrices come before).
+constexpr unsigned long long FINGERPRINT_START = 14695981039346656037ULL;
+unsigned long long sceneFingerprint = FINGERPRINT_START;
+long long fingerprintMatrices = 0;
+bool firstFrameCleared = false;
+
+// What a watched call passes, seen before it is made; only the clear and the body matrices of the
+// first frame are looked at.
+template <WatchedCall call, typename... Args> void see(Args...) {}
+template <> void see<CALL_glClear, GLbitfield>(GLbitfield) {
+    firstFrameCleared = framesShown == 0;
+}
+template <> void see<CALL_glMultMatrixf, const GLfloat*>(const GLfloat* m) {
+    if (framesShown != 0 || !firstFrameCleared) {
+        return;
+    }
+    unsigned char bytes[16 * sizeof(GLfloat)];
+    std::memcpy(bytes, m, sizeof bytes);
+    for (unsigned char byte : bytes) {
+        sceneFingerprint = (sceneFingerprint ^ byte) * 1099511628211ULL;
+    }
+    ++fingerprintMatrices;
+}
 
 long long monotonicNs() {
     timespec now{};
@@ -157,6 +188,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     real(window);
     const long long now = monotonicNs();
     ++swaps;
+    framesShown = swaps;
     if (swaps == GL_FRAME) {
         for (int call = 0; call < WATCHED_COUNT; ++call) {
             char key[64];
@@ -168,6 +200,9 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     if (swaps == 1) {
         first = now;
         report("first_swap_ns", now);
+        // Kept positive: the reader takes -1 for a figure not reported.
+        report("scene.fingerprint", static_cast<long long>(sceneFingerprint >> 2));
+        report("scene.matrices", fingerprintMatrices);
     }
     countAllocations(swaps);
     if (!closing && runFor > 0 && now - first >= runFor &&
@@ -189,7 +224,67 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
         using Function = void(*) params;                                                           \
         static const Function real = reinterpret_cast<Function>(dlsym(RTLD_NEXT, #name));          \
         ++callsThisFrame[CALL_##name];                                                             \
+        see<CALL_##name> args;                                                                     \
         real args;                                                                                 \
     }
 WATCHED_GL_CALLS(WRAP)
 #undef WRAP
+
+namespace {
+
+template <typename Function> Function next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// A release once frames have been shown, that is in the shutdown: its place among them.
+void noteRelease(const char* name) {
+    static long long releases = 0;
+    if (framesShown == 0) {
+        return; // start-up remakes windows of its own; only the shutdown's releases count
+    }
+    char key[64];
+    std::snprintf(key, sizeof key, "release.%s", name);
+    report(key, ++releases);
+}
+
+} // namespace
+
+extern "C" void SDL_GL_DeleteContext(SDL_GLContext context) {
+    static const auto real = next<void (*)(SDL_GLContext)>("SDL_GL_DeleteContext");
+    noteRelease("SDL_GL_DeleteContext");
+    real(context);
+}
+
+extern "C" void SDL_DestroyWindow(SDL_Window* window) {
+    static const auto real = next<void (*)(SDL_Window*)>("SDL_DestroyWindow");
+    noteRelease("SDL_DestroyWindow");
+    real(window);
+}
+
+extern "C" void dJointGroupDestroy(dJointGroupID group) {
+    static const auto real = next<void (*)(dJointGroupID)>("dJointGroupDestroy");
+    noteRelease("dJointGroupDestroy");
+    real(group);
+}
+
+extern "C" void dWorldDestroy(dWorldID world) {
+    static const auto real = next<void (*)(dWorldID)>("dWorldDestroy");
+    noteRelease("dWorldDestroy");
+    real(world);
+}
+
+// The calendar clock, fixed at PELMORA_PROBE_CLOCK seconds when that is set.
+extern "C" time_t time(time_t* out) noexcept {
+    static const long long fixed = [] {
+        const char* text = std::getenv("PELMORA_PROBE_CLOCK");
+        return text ? std::atoll(text) : -1;
+    }();
+    if (fixed < 0) {
+        static const auto real = next<time_t (*)(time_t*)>("time");
+        return real(out);
+    }
+    if (out) {
+        *out = static_cast<time_t>(fixed);
+    }
+    return static_cast<time_t>(fixed);
+}

@@ -1,0 +1,81 @@
+// The real program's start and end, watched from outside by the preloaded probe
+// (support/program_probe.cpp) on the X display that scripts/test starts: the scene it builds
+// comes from the calendar clock in whole seconds, and its shutdown releases the OpenGL context,
+// then the window, then the physics scene.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "probe_run.h"
+#include "support/documented.h"
+
+namespace {
+
+class ProgramRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+            << "no X display: DISPLAY is not set (scripts/test starts Xvfb for the tests)";
+    }
+
+    // A run to the probe's close, past the first frames; ended by the program's own shutdown.
+    static ProbeReport runOnce(const std::vector<std::string>& settings) {
+        std::vector<std::string> all = {"PELMORA_PROBE_SECONDS=0.001"};
+        all.insert(all.end(), settings.begin(), settings.end());
+        ProbeReport report = runUnderProbe(PELMORA, all);
+        EXPECT_TRUE(WIFEXITED(report.status) && WEXITSTATUS(report.status) == 0)
+            << "wait status " << report.status;
+        EXPECT_GE(report.get("swaps"), 1) << "the probe never closed the window";
+        return report;
+    }
+};
+
+// The clock is the probe's, so no test waits for a second to pass: starts within one second
+// build the same scene, and starts a second or more apart different ones.
+TEST_F(ProgramRun, SceneComesFromTheClockInWholeSeconds) {
+    const long long now = static_cast<long long>(std::time(nullptr));
+    struct Start {
+        long long clock;
+        long long fingerprint;
+    };
+    std::vector<Start> starts = {{now, 0}, {now, 0}, {now + 1, 0}, {now + 86400, 0}};
+    for (Start& start : starts) {
+        SCOPED_TRACE(testing::Message() << "clock " << start.clock);
+        const ProbeReport report = runOnce({"PELMORA_PROBE_CLOCK=" + std::to_string(start.clock)});
+        EXPECT_EQ(report.get("scene.matrices"), SCENE_BOXES) << "the first frame drew no scene";
+        start.fingerprint = report.get("scene.fingerprint");
+        ASSERT_GE(start.fingerprint, 0) << "no fingerprint of the first frame";
+    }
+    EXPECT_EQ(starts[0].fingerprint, starts[1].fingerprint)
+        << "two starts in the same second built different scenes";
+    for (std::size_t later = 2; later < starts.size(); ++later) {
+        for (std::size_t earlier = 0; earlier < later; ++earlier) {
+            if (starts[earlier].clock != starts[later].clock) {
+                EXPECT_NE(starts[earlier].fingerprint, starts[later].fingerprint)
+                    << "starts at " << starts[earlier].clock << " and " << starts[later].clock
+                    << " built the same scene";
+            }
+        }
+    }
+}
+
+// The contexts first, then the window, then the scene, each once: the scene goes as the entry
+// function returns, after the window it was drawn in.
+TEST_F(ProgramRun, ShutdownReleasesTheContextThenTheWindowThenTheScene) {
+    const ProbeReport report = runOnce({});
+    std::vector<std::string> releases;
+    for (const auto& [key, order] : report.lines) {
+        if (key.rfind("release.", 0) == 0) {
+            releases.push_back(key.substr(8));
+        }
+    }
+    const std::vector<std::string> expected = {"SDL_GL_DeleteContext", "SDL_DestroyWindow",
+                                               "dJointGroupDestroy", "dWorldDestroy"};
+    EXPECT_EQ(releases, expected);
+}
+
+} // namespace
