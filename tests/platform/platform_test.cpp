@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -341,6 +342,17 @@ TEST_P(PlatformKeyTest, KeyReachesTheWindowAsAKeyDownWithItsCode) {
     EXPECT_EQ(keyDowns[0].id, c.id);
     EXPECT_EQ(keyDowns[0].wParam, c.code);
     EXPECT_EQ(keyDowns[0].window, window_);
+    EXPECT_EQ(keyDowns[0].lParam, 0u) << "a single press taken as an auto-repeat";
+
+    // A release is never a repeat: every key-up carries 0, the key's own among them.
+    bool keyReleased = false;
+    for (const Message& m : taken) {
+        if (m.id == MSG_KEYUP || m.id == MSG_SYSKEYUP) {
+            EXPECT_EQ(m.lParam, 0u) << "the key-up of key code " << m.wParam;
+            keyReleased = keyReleased || m.wParam == c.code;
+        }
+    }
+    EXPECT_TRUE(keyReleased) << "no key-up of the key";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -354,6 +366,21 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"ArrowHasNoCodeOfItsOwn", {"Left"}, MSG_KEYDOWN, KEY_OTHER},
                       KeyCase{"AltF4", {"Alt_L", "F4"}, MSG_SYSKEYDOWN, KEY_F4}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// The frame loop's pause after each frame: however long it takes, never shorter than asked.
+TEST(PlatformSleep, NeverReturnsBeforeTheTimeAsked) {
+    for (unsigned milliseconds : {1u, 2u, 5u}) {
+        for (int round = 0; round < 10; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            sleepMilliseconds(milliseconds);
+            const long long slept = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count();
+            EXPECT_GE(slept, milliseconds * 1000000LL)
+                << "asked for " << milliseconds << " ms, slept " << slept << " ns";
+        }
+    }
+}
 
 // Without a display the layer must fail and say why. SDL's state is the whole process's, so each
 // case runs in a fresh child.
