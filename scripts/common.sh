@@ -62,6 +62,8 @@ start_xvfb() {
 }
 
 stop_xvfb() {
-    stop_server
+    local status=0
+    stop_server || status=1
     rm -rf "$WORK"
+    return "$status"
 }

@@ -395,6 +395,16 @@ TEST_P(Win32KeyTest, KeyReachesTheProcedureWithItsCodeAndCharacter) {
     ASSERT_EQ(keyDowns.size(), 1u);
     EXPECT_EQ(keyDowns[0].id, c.id);
     EXPECT_EQ(keyDowns[0].wParam, c.code);
+    EXPECT_EQ(keyDowns[0].lParam, 0u) << "a single press taken as an auto-repeat";
+    // A release is never a repeat: every key-up carries 0, the key's own among them.
+    bool keyReleased = false;
+    for (const Received& r : received) {
+        if (r.id == MSG_KEYUP || r.id == MSG_SYSKEYUP) {
+            EXPECT_EQ(r.lParam, 0u) << "the key-up of key code " << r.wParam;
+            keyReleased = keyReleased || r.wParam == c.code;
+        }
+    }
+    EXPECT_TRUE(keyReleased) << "no key-up of the key";
     if (c.character) {
         ASSERT_EQ(characters.size(), 1u);
         EXPECT_EQ(characters[0].wParam, c.character);
@@ -414,6 +424,57 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"ArrowHasNoCodeOfItsOwn", {VK_LEFT}, MSG_KEYDOWN, KEY_OTHER, 0},
                       KeyCase{"AltF4", {VK_MENU, VK_F4}, MSG_SYSKEYDOWN, KEY_F4, 0}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// A key held down repeats its key-down, marked 1, as the system marks its repeats; its one
+// release carries 0.
+TEST_F(Win32PlatformTest, HeldKeyRepeatsMarkedAndItsReleaseIsNot) {
+    openWindow();
+    drain();
+    received.clear();
+    ASSERT_TRUE(SetForegroundWindow(native(window_)));
+    SetFocus(native(window_));
+    std::array<INPUT, 3> inputs{};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = 'A';
+    }
+    inputs[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)),
+              inputs.size());
+    type({VK_SPACE}); // a marker, as above
+    ASSERT_TRUE(
+        pumpUntil([](const Received& r) { return r.id == MSG_KEYUP && r.wParam == KEY_SPACE; }));
+
+    std::vector<std::pair<std::uint32_t, MessageParam>> keyMessages;
+    for (const Received& r : received) {
+        if ((r.id == MSG_KEYDOWN || r.id == MSG_KEYUP) && r.wParam == 'a') {
+            keyMessages.emplace_back(r.id, r.lParam);
+        }
+    }
+    const std::vector<std::pair<std::uint32_t, MessageParam>> expected = {
+        {MSG_KEYDOWN, 0}, {MSG_KEYDOWN, 1}, {MSG_KEYUP, 0}};
+    EXPECT_EQ(keyMessages, expected);
+}
+
+// The frame loop's pause after each frame: however long it takes, never shorter than asked
+// (Wine's Sleep waits out the whole time; Windows' own may round to its timer's tick).
+TEST(Win32Sleep, NeverReturnsBeforeTheTimeAsked) {
+    LARGE_INTEGER frequency{};
+    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+    for (unsigned milliseconds : {1u, 2u, 5u}) {
+        for (int round = 0; round < 10; ++round) {
+            LARGE_INTEGER start{};
+            LARGE_INTEGER end{};
+            QueryPerformanceCounter(&start);
+            sleepMilliseconds(milliseconds);
+            QueryPerformanceCounter(&end);
+            const long long ticks = end.QuadPart - start.QuadPart;
+            EXPECT_GE(ticks * 1000, static_cast<long long>(milliseconds) * frequency.QuadPart)
+                << "asked for " << milliseconds << " ms, slept " << ticks << " ticks of "
+                << frequency.QuadPart << " a second";
+        }
+    }
+}
 
 TEST_F(Win32PlatformTest, PixelFormatIsTheDoubleBufferedRgbaWithDepthAskedFor) {
     openWindow();

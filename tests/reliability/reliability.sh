@@ -88,6 +88,15 @@ probe() {
     tr ' ' '\n' <"$WORK/probe" | awk -F= -v name="$1" '$1 == name { print $2 }'
 }
 
+# The end of a run asked to end: promptly, with 0, the banner out and nothing on standard error.
+expect_orderly_end() {
+    wait_end "$END_SECONDS"
+    expect_code 0
+    expect_banner
+    expect_quiet
+    note "probe: $(cat "$WORK/probe")"
+}
+
 # --- storms ------------------------------------------------------------------------------------
 
 readonly STORM_PRESSES=10000 STORM_BURSTS=5
@@ -116,11 +125,7 @@ case_storm_input() {
     # Frames after the storm, before the Escape: the queue has run empty again.
     wait_frames $(($(frames) + 5))
     "$XDRIVE" key "$TITLE" Escape || fail "cannot press Escape"
-    wait_end "$END_SECONDS"
-    expect_code 0
-    expect_banner
-    expect_quiet
-    note "probe: $(cat "$WORK/probe")"
+    expect_orderly_end
     [ "$(probe keydowns)" -eq "$STORM_PRESSES" ] ||
         fail "$(probe keydowns) of $STORM_PRESSES key presses reached the program"
     # SDL reads a release followed at once by a press of the same key as the key's auto-repeat,
@@ -139,11 +144,7 @@ case_storm_close_twice() {
     start_program "$PELMORA"
     wait_frames 1
     "$XDRIVE" close "$TITLE" 2 || fail "cannot send the close requests"
-    wait_end "$END_SECONDS"
-    expect_code 0
-    expect_banner
-    expect_quiet
-    note "probe: $(cat "$WORK/probe")"
+    expect_orderly_end
 }
 
 # Escape already waiting when the loop makes its first pass: the program ends with 0, having drawn
@@ -155,11 +156,7 @@ case_storm_escape_before_first_frame() {
     wait_hold
     "$XDRIVE" key "$TITLE" Escape || fail "cannot press Escape"
     : >"$PROBE_HOLD.go"
-    wait_end "$END_SECONDS"
-    expect_code 0
-    expect_banner
-    expect_quiet
-    note "probe: $(cat "$WORK/probe")"
+    expect_orderly_end
     [ "$(probe swaps)" -eq 0 ] || fail "$(probe swaps) frames were drawn"
     [ "$(probe escapes)" -eq 1 ] || fail "Escape was taken $(probe escapes) times"
 }
@@ -183,7 +180,7 @@ x_gone_while_drawing() {
     start_server
     start_program "$PELMORA"
     wait_frames 10
-    stop_server "$1"
+    stop_server "$1" || fail "the X server could not be stopped in turn"
     expect_display_lost
 }
 
@@ -193,7 +190,7 @@ case_fault_x_killed_before_first_frame() {
     start_server
     start_program "$PELMORA"
     wait_hold
-    stop_server KILL
+    stop_server KILL || fail "the X server could not be stopped in turn"
     : >"$PROBE_HOLD.go"
     expect_display_lost
 }

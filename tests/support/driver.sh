@@ -30,8 +30,10 @@ cleanup() {
     if declare -F stop_helpers >/dev/null; then
         stop_helpers
     fi
-    stop_server
+    local stopped=yes
+    stop_server || stopped=
     rm -rf "$WORK"
+    [ -n "$stopped" ] || exit 1
 }
 trap cleanup EXIT
 trap 'exit 1' TERM INT HUP

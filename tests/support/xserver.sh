@@ -46,14 +46,23 @@ start_server() {
 }
 
 # Ends the server with the signal given (TERM by default). A server killed outright leaves its
-# lock and socket behind; they are ours and go too.
+# lock and socket behind; they are ours and go too, but only in our turn: once our server is gone
+# another case may take its number, and files removed then would be that server's. Without a turn
+# in time the server is ended all the same, its files are left (the number stays unused), and the
+# call fails.
 # shellcheck disable=SC2120 # the signal is optional
 stop_server() {
     [ -n "$XVFB_PID" ] || return 0
-    take_server_turn
+    local turn=yes
+    take_server_turn || turn=
     kill "-${1:-TERM}" "$XVFB_PID" 2>/dev/null
     wait "$XVFB_PID" 2>/dev/null
-    rm -f "/tmp/.X$XVFB_NUMBER-lock" "/tmp/.X11-unix/X$XVFB_NUMBER"
     XVFB_PID=
+    if [ -z "$turn" ]; then
+        exec 5>&-
+        echo "no turn to stop Xvfb on :$XVFB_NUMBER in time; its files are left" >&2
+        return 1
+    fi
+    rm -f "/tmp/.X$XVFB_NUMBER-lock" "/tmp/.X11-unix/X$XVFB_NUMBER"
     exec 5>&-
 }
