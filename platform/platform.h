@@ -32,7 +32,7 @@ enum MessageId : std::uint32_t {
     MSG_CLOSE,      // a close request: close button, the window manager's close, Alt+F4
     MSG_PAINT,      // part of the window needs drawing again
     MSG_KEYDOWN,    // wParam: key code; lParam: 1 for an auto-repeat, else 0
-    MSG_KEYUP,      // wParam: key code
+    MSG_KEYUP,      // wParam: key code; lParam: 0, as for MSG_SYSKEYUP (a release is no repeat)
     MSG_SYSKEYDOWN, // a key pressed with Alt held; wParam: key code; lParam as for MSG_KEYDOWN
     MSG_SYSKEYUP,
     MSG_CHAR,        // from translateMessage; wParam: the character

@@ -227,8 +227,10 @@ Message fromNative(const MSG& native) {
             }
         }
         message.wParam = keyCodeOf(native.wParam);
-        // Our key messages carry 1 for an auto-repeat, the key having been down already.
-        message.lParam = (static_cast<MessageParam>(native.lParam) >> 30) & 1u;
+        // Our key-downs carry 1 for an auto-repeat, the key having been down already; a key-up's
+        // previous state is always down, and it carries 0.
+        const bool up = native.message == WM_KEYUP || native.message == WM_SYSKEYUP;
+        message.lParam = up ? 0 : (static_cast<MessageParam>(native.lParam) >> 30) & 1u;
         break;
     }
     case WM_CHAR:
