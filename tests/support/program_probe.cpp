@@ -5,8 +5,10 @@
 // program shuts down by its own path. It counts the calls of the OpenGL entry points below (those
 // a frame of boxes uses, and the usual state, matrix and synchronisation calls that a frame should
 // not need) in frame GL_FRAME, between two swaps; with PELMORA_PROBE_ALLOCS=N, also the heap
-// allocations of ALLOC_FRAMES frames from frame N on, by owner (alloc_count.h). The program
-// itself is not changed. Lines are "key value".
+// allocations of ALLOC_FRAMES frames from frame N on, by owner (alloc_count.h). With
+// PELMORA_PROBE_EXIT_AT_FIRST_SWAP=1 the process ends (exit code 0) as soon as the first swap
+// returns, so that a run lasts from its start to its first frame. The program itself is not
+// changed. Lines are "key value".
 #include <GL/gl.h>
 #include <SDL.h>
 #include <algorithm>
@@ -168,6 +170,9 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     if (swaps == 1) {
         first = now;
         report("first_swap_ns", now);
+        if (std::getenv("PELMORA_PROBE_EXIT_AT_FIRST_SWAP")) {
+            _exit(0);
+        }
     }
     countAllocations(swaps);
     if (!closing && runFor > 0 && now - first >= runFor &&
