@@ -1,8 +1,8 @@
-// The program's own window and OpenGL context, made through our platform layer exactly as start-up
-// makes them, with the program's camera and light; for the benchmarks that draw.
+// The program's own window and OpenGL context, opened as start-up opens them (openMainWindow),
+// with the program's camera and light; for the benchmarks that draw.
 #pragma once
 
-#include "platform/platform.h"
+#include "app/window.h"
 
 class BenchWindow {
   public:
@@ -12,13 +12,11 @@ class BenchWindow {
     BenchWindow(const BenchWindow&) = delete;
     BenchWindow& operator=(const BenchWindow&) = delete;
 
-    DeviceContextHandle deviceContext() const { return deviceContext_; }
+    DeviceContextHandle deviceContext() const { return window_.deviceContext; }
 
     // Takes and dispatches whatever messages are waiting, as the frame loop would.
     void pumpMessages();
 
   private:
-    WindowHandle window_ = nullptr;
-    DeviceContextHandle deviceContext_ = nullptr;
-    RenderContextHandle renderContext_ = nullptr;
+    MainWindow window_;
 };

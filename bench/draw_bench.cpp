@@ -8,16 +8,16 @@
 
 #include "bench/bench_window.h"
 #include "bench/frame_parts.h"
-#include "bench/results.h"
 #include "bench/scene_setup.h"
 #include "physics/frame.h"
 #include "physics/scene.h"
+#include "support/documented.h"
 #include "support/scene_builder.h"
 
 namespace {
 
 std::unique_ptr<BenchWindow> window;
-std::string family = "draw"; // --family=NAME: results of a run under other settings, apart
+bool sceneHeld = false; // whether a benchmark has built a scene, which is then destroyed at the end
 
 enum class Phase { Falling, Settled };
 // Mid-fall: the column of boxes spread over the view, nothing yet at rest.
@@ -29,18 +29,17 @@ constexpr double MIN_TIME_S = 0.3;
 void holdScene(unsigned long seed, Phase phase) {
     static unsigned long heldSeed = 0;
     static Phase heldPhase = Phase::Falling;
-    static bool held = false;
-    if (held && heldSeed == seed && heldPhase == phase) {
+    if (sceneHeld && heldSeed == seed && heldPhase == phase) {
         return;
     }
-    if (held) {
+    if (sceneHeld) {
         destroyWorld();
     }
     buildScene(seed);
     stepFrames(phase == Phase::Falling ? FALLING_DRAW_FRAME : SETTLE_FRAMES);
     heldSeed = seed;
     heldPhase = phase;
-    held = true;
+    sceneHeld = true;
 }
 
 // Each iteration draws an empty frame (clear and finish), then the frame of boxes (clear, every
@@ -87,31 +86,41 @@ void registerAll() {
     for (unsigned long seed : SCENE_SEEDS) {
         const std::string seedName = "/seed:" + std::to_string(seed);
         for (const auto& [phaseName, phase] : phases) {
-            const std::string name = family + "/boxes/" + phaseName + seedName;
+            const std::string name = std::string("draw/boxes/") + phaseName + seedName;
             setUp(benchmark::RegisterBenchmark(name.c_str(), boxesFrame, seed, phase));
         }
     }
 }
 
+// What the table compares the running program's frame with: the calls a frame is documented to
+// make, "glBegin:60,glClear:1,...".
+std::string documentedCalls() {
+    std::string text;
+    for (const auto& [name, count] : glCallsInAFrame()) {
+        text += (text.empty() ? "" : ",") + name + ":" + std::to_string(count);
+    }
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    constexpr const char* FAMILY_FLAG = "--family=";
-    if (argc > 1 && std::string(argv[1]).rfind(FAMILY_FLAG, 0) == 0) {
-        family = argv[1] + std::string(FAMILY_FLAG).size();
-        argv[1] = argv[0];
-        ++argv;
-        --argc;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
     }
     window = std::make_unique<BenchWindow>();
-    if (family == "draw") {
-        ResultFile results(argv[argc - 1]);
-        results.put("gl.renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        results.put("gl.version", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    }
+    benchmark::AddCustomContext("gl_renderer",
+                                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    benchmark::AddCustomContext("gl_version",
+                                reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    benchmark::AddCustomContext("frame_gl_calls", documentedCalls());
     registerAll();
-    const int status = runBenchmarks(argc, argv);
-    destroyWorld();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (sceneHeld) {
+        destroyWorld();
+    }
     window.reset();
-    return status;
+    return 0;
 }

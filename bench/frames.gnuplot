@@ -1,4 +1,4 @@
-# Cost over time of one run, drawn from frame_trace's two files:
+# Cost over time of one run, drawn from frame_trace's CSV and its running medians (table.py):
 #   gnuplot -e "raw='frames.csv'; smooth='frames_median.csv'; png='frames.png'" frames.gnuplot
 # Columns: frame, contacts, then poll, clear, collide, step, empty, draw, swap, sleep, frame (ms).
 # The frame axis is logarithmic so that the fall (frames 50 to 300) gets room beside the long

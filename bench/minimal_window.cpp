@@ -36,7 +36,7 @@ int main(int /*argc*/, char** /*argv*/) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow("Pelmora", WINDOW_LEFT, WINDOW_TOP, WINDOW_WIDTH,
+    SDL_Window* window = SDL_CreateWindow(WINDOW_TITLE, WINDOW_LEFT, WINDOW_TOP, WINDOW_WIDTH,
                                           WINDOW_HEIGHT, SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL);
     if (!window) {
         std::fprintf(stderr, "minimal_window: %s\n", SDL_GetError());

@@ -38,14 +38,14 @@ int main() {
     windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = "Kesmor";
+    windowClass.lpszClassName = WINDOW_CLASS_NAME;
     if (!RegisterClassA(&windowClass)) {
         return fail("RegisterClassA");
     }
     const HWND window = CreateWindowExA(
-        0, "Kesmor", "Pelmora", WS_POPUP | WS_VISIBLE | WS_BORDER | WS_DLGFRAME | WS_SYSMENU,
-        WINDOW_LEFT, WINDOW_TOP, WINDOW_WIDTH, WINDOW_HEIGHT, nullptr, nullptr,
-        GetModuleHandleA(nullptr), nullptr);
+        0, WINDOW_CLASS_NAME, WINDOW_TITLE,
+        WS_POPUP | WS_VISIBLE | WS_BORDER | WS_DLGFRAME | WS_SYSMENU, WINDOW_LEFT, WINDOW_TOP,
+        WINDOW_WIDTH, WINDOW_HEIGHT, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!window) {
         return fail("CreateWindowExA");
     }

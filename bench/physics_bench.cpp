@@ -5,7 +5,6 @@
 #include <chrono>
 #include <string>
 
-#include "bench/results.h"
 #include "bench/scene_setup.h"
 #include "physics/contacts.h"
 #include "physics/frame.h"
@@ -154,6 +153,15 @@ void registerAll() {
 } // namespace
 
 int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    // The phases, for the table's labels.
+    benchmark::AddCustomContext("falling_frames", std::to_string(FALLING_FRAMES));
+    benchmark::AddCustomContext("settle_frames", std::to_string(SETTLE_FRAMES));
     registerAll();
-    return runBenchmarks(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -1,10 +1,11 @@
 // The swap probe for Windows programs, loaded into them by wine_launch before their own code
-// runs: it takes the program's import of SwapBuffers, reports the first swap on standard error
-// the moment it returns, and after PELMORA_PROBE_SECONDS from it the count of swaps and the last
-// one, then asks the window to close (WM_CLOSE, as its close button ends up doing), so that the
-// program shuts down by its own path. As the process ends it reports the peak working set.
-// Lines are "key value", or a key alone, which the runner stamps with the time it arrives.
-// The program itself is not changed.
+// runs: it takes the program's import of SwapBuffers and reports on standard error, as the Linux
+// probe does, the first swap, and after PELMORA_PROBE_SECONDS from it the count of swaps and the
+// last one (nanoseconds of the performance counter), then asks the window to close (WM_CLOSE, as
+// its close button ends up doing), so that the program shuts down by its own path. With
+// PELMORA_PROBE_EXIT_AT_FIRST_SWAP the process ends as soon as the first swap returns. As the
+// process ends it reports the peak working set. Lines are "key value". The program itself is not
+// changed.
 #include <windows.h>
 
 #include <psapi.h>
@@ -30,33 +31,37 @@ void report(const char* key, long long value) {
     report(line);
 }
 
-double nowSeconds() {
+long long nowNs() {
     LARGE_INTEGER counter{};
     LARGE_INTEGER frequency{};
     QueryPerformanceCounter(&counter);
     QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+    return static_cast<long long>(static_cast<double>(counter.QuadPart) * 1e9 /
+                                  static_cast<double>(frequency.QuadPart));
 }
 
 BOOL WINAPI probeSwap(HDC surface) {
-    static const double runFor = [] {
+    static const long long runFor = [] {
         const char* text = std::getenv("PELMORA_PROBE_SECONDS");
-        return text ? std::atof(text) : 0.0;
+        return text ? static_cast<long long>(std::atof(text) * 1e9) : 0LL;
     }();
-    static double first = 0;
+    static long long first = 0;
     static long long swaps = 0;
     static bool closing = false;
 
     const BOOL result = realSwap(surface);
-    const double now = nowSeconds();
+    const long long now = nowNs();
     if (++swaps == 1) {
         first = now;
-        report("first_swap_ns\n");
+        report("first_swap_ns", now);
+        if (std::getenv("PELMORA_PROBE_EXIT_AT_FIRST_SWAP")) {
+            ExitProcess(0);
+        }
     }
     if (!closing && runFor > 0 && now - first >= runFor) {
         closing = true;
         report("swaps", swaps);
-        report("last_swap_ns\n");
+        report("last_swap_ns", now);
         PostMessageA(WindowFromDC(surface), WM_CLOSE, 0, 0);
     }
     return result;

@@ -1,5 +1,6 @@
 #include "fake_platform.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +14,9 @@ struct PlatformWindow {
 };
 
 struct PlatformRenderContext {};
+struct PlatformIcon {};
+struct PlatformCursor {};
+struct PlatformBrush {};
 
 namespace {
 
@@ -20,6 +24,9 @@ struct Registry {
     std::vector<WindowClass> classes;
     std::vector<std::unique_ptr<PlatformWindow>> windows;
     PlatformRenderContext context;
+    PlatformIcon icon;
+    PlatformCursor cursor;
+    PlatformBrush brush;
 };
 
 Registry& registry() {
@@ -87,6 +94,18 @@ WindowHandle makeWindow(WindowProc proc) {
     return createWindow("TestClass", "Test", 0, 0, 0, 640, 480);
 }
 
+IconHandle stockIcon() {
+    return &registry().icon;
+}
+
+CursorHandle stockCursor() {
+    return &registry().cursor;
+}
+
+BrushHandle stockBrush() {
+    return &registry().brush;
+}
+
 std::string describe(const Message& message) {
     const std::string name =
         message.id < MESSAGE_NAMES.size() ? MESSAGE_NAMES[message.id] : std::to_string(message.id);
@@ -95,7 +114,29 @@ std::string describe(const Message& message) {
 
 } // namespace fake
 
+bool openStandardStreams() {
+    log("open-streams");
+    return true;
+}
+
+IconHandle loadStockIcon(StockIcon icon) {
+    log(icon == ICON_APPLICATION ? "icon application" : "icon " + std::to_string(icon));
+    return fake::stockIcon();
+}
+
+CursorHandle loadStockCursor(StockCursor cursor) {
+    log(cursor == CURSOR_ARROW ? "cursor arrow" : "cursor " + std::to_string(cursor));
+    return fake::stockCursor();
+}
+
+BrushHandle getStockBrush(StockBrush brush) {
+    log(brush == BRUSH_BLACK ? "brush black" : "brush " + std::to_string(brush));
+    return fake::stockBrush();
+}
+
 bool registerWindowClass(const WindowClass& windowClass) {
+    log(std::string("register ") + windowClass.name);
+    fake::state().classes.push_back(windowClass);
     for (const WindowClass& known : registry().classes) {
         if (std::strcmp(known.name, windowClass.name) == 0) {
             return false;
@@ -105,8 +146,15 @@ bool registerWindowClass(const WindowClass& windowClass) {
     return true;
 }
 
-WindowHandle createWindow(const char* className, const char* /*title*/, std::uint32_t /*style*/,
-                          int /*x*/, int /*y*/, int /*width*/, int /*height*/) {
+WindowHandle createWindow(const char* className, const char* title, std::uint32_t style, int x,
+                          int y, int width, int height) {
+    std::array<char, 160> text{};
+    std::snprintf(text.data(), text.size(), "create-window %s %s %#x %d %d %d %d", className, title,
+                  static_cast<unsigned>(style), x, y, width, height);
+    log(text.data());
+    if (failing(fake::Fail::WINDOW)) {
+        return nullptr;
+    }
     for (const WindowClass& known : registry().classes) {
         if (std::strcmp(known.name, className) == 0) {
             auto window = std::make_unique<PlatformWindow>();

@@ -12,14 +12,16 @@
 
 namespace fake {
 
-// The step of createGLContext that the stand-in makes fail.
-enum class Fail { NONE, DEVICE_CONTEXT, CHOOSE, SET, CREATE, CURRENT };
+// The step that the stand-in makes fail: the window's creation, or one of createGLContext.
+enum class Fail { NONE, WINDOW, DEVICE_CONTEXT, CHOOSE, SET, CREATE, CURRENT };
 
 struct State {
     // "peek KEYDOWN:97", "peek none", "translate ...", "dispatch ...", "post-quit 7",
     // "default PAINT:3:4", "clear-color 0 0 0 0", "clear color+depth", "frame", "swap dc",
-    // "sleep 1", "get-dc window", "choose dc", "set dc 3", "create-context dc",
-    // "make-current dc context", "delete context", "release window dc", ...
+    // "sleep 1", "icon application", "cursor arrow", "brush black", "register Kesmor",
+    // "create-window Kesmor Pelmora 0x90c80000 200 200 640 480", "get-dc window", "choose dc", "set
+    // dc 3", "create-context dc", "make-current dc context", "delete context", "release window dc",
+    // ...
     std::vector<std::string> log;
 
     // What the window system has for each poll, in order; nullopt: nothing at that poll.
@@ -34,7 +36,13 @@ struct State {
 
     Fail failAt = Fail::NONE;
     std::vector<PixelFormatRequest> requests; // as choosePixelFormat and setPixelFormat got them
+    std::vector<WindowClass> classes;         // as registerWindowClass took them
 };
+
+// What loadStockIcon, loadStockCursor and getStockBrush hand out.
+IconHandle stockIcon();
+CursorHandle stockCursor();
+BrushHandle stockBrush();
 
 // Polls in a row with nothing to take after which the stand-in gives up and hands out a quit with
 // RUNAWAY_CODE, so that a loop that would never end fails its test instead.

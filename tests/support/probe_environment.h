@@ -1,5 +1,5 @@
-// The environment of a program run under the probe (program_probe.cpp), for the bench's runner
-// and the tests that run the program.
+// The environment of a program run under the probe (program_probe.cpp), for the tests that run
+// the program.
 #pragma once
 
 #include <string>

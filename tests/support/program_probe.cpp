@@ -8,8 +8,10 @@
 // allocations of ALLOC_FRAMES frames from frame N on, by owner (alloc_count.h). It reports a
 // fingerprint of the scene as the first frame draws it (the box matrices), and, once frames have
 // been shown, each release of the context, the window and the physics scene in the order they
-// come. With PELMORA_PROBE_CLOCK=S the calendar clock (time) reads S seconds. The program itself
-// is not changed. Lines are "key value", in the order they happen.
+// come. With PELMORA_PROBE_CLOCK=S the calendar clock (time) reads S seconds. With
+// PELMORA_PROBE_EXIT_AT_FIRST_SWAP=1 the process ends (exit code 0) as soon as the first swap
+// returns, so that a run lasts from its start to its first frame. The program itself is not
+// changed. Lines are "key value", in the order they happen.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <algorithm>
@@ -203,6 +205,9 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
         // Kept positive: the reader takes -1 for a figure not reported.
         report("scene.fingerprint", static_cast<long long>(sceneFingerprint >> 2));
         report("scene.matrices", fingerprintMatrices);
+        if (std::getenv("PELMORA_PROBE_EXIT_AT_FIRST_SWAP")) {
+            _exit(0);
+        }
     }
     countAllocations(swaps);
     if (!closing && runFor > 0 && now - first >= runFor &&
