@@ -98,7 +98,7 @@ windows_text(LICENSE.txt "${licence}")
 
 # ODE, linked statically, under its BSD-style licence rather than the LGPL it is offered under
 # too: the LGPL would ask of a static link that users be able to relink the program with another
-# ODE. Its Windows build keeps the licence in its prefix (scripts/windows.sh).
+# ODE. Its Windows build keeps the licence in its prefix (scripts/windows-build.sh).
 get_filename_component(ode_prefix ${ode_DIR}/../../.. ABSOLUTE)
 set(ode_licence ${ode_prefix}/share/doc/ode/LICENSE-BSD.TXT)
 if(NOT EXISTS ${ode_licence})

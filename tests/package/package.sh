@@ -177,10 +177,10 @@ case_manual() {
     note "$(cat "$WORK/whatis")"
 }
 
-# Where scripts/windows.sh keeps the Windows build's dependencies, its Wine and its test build.
+# Where the Windows build keeps its dependencies, its Wine and its test build.
 windows_settings() {
-    # shellcheck source=scripts/windows.sh
-    cd "$SOURCE" && source scripts/windows.sh
+    # shellcheck source=scripts/windows-build.sh
+    source "$SOURCE/scripts/windows-build.sh"
 }
 
 # What the archive holds, nothing but these at its top, none of them in a folder: the program,
@@ -209,7 +209,7 @@ EOF
     done
 
     cmp -s "$SOURCE/LICENSE" "$WORK/LICENSE.txt" || fail "LICENSE.txt is not LICENSE"
-    # ODE's own file, from Debian's source package as scripts/windows.sh unpacks it.
+    # ODE's own file, from Debian's source package as scripts/windows-build.sh unpacks it.
     windows_settings
     local ode=$WINDOWS_DEPS/ode-source/ode/LICENSE-BSD.TXT
     cmp -s "$ode" "$WORK/LICENSE-ODE.txt" || fail "LICENSE-ODE.txt is not ODE's $ode"
@@ -245,7 +245,7 @@ EOF
 
 # The program unzipped into the empty folder, run from there with only the archive's files beside
 # it, through a case of the Windows end-to-end driver, under the Wine prefix and with the windrive
-# of the Windows test build that scripts/windows.sh keeps (build-windows/).
+# of the Windows test build (build-windows/).
 case_zip_e2e() {
     windows_settings
     bash "$SOURCE/tests/e2e/e2e_windows.sh" "${E2E_CASE:?end-to-end case}" "$UNZIPPED/pelmora.exe" \
