@@ -5,7 +5,7 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config libode-dev libgl-dev libglu1-mesa-dev libsdl2-dev
                 libx11-dev libgl1-mesa-dri)
 # Packages that make and check the release files (scripts/package), besides a build's.
-PACKAGE_PACKAGES=(dpkg-dev binutils file lintian desktop-file-utils man-db groff-base unzip)
+PACKAGE_PACKAGES=(dpkg-dev binutils file lintian desktop-file-utils man-db groff-base zip unzip)
 # The window managers the end-to-end tests run the program under (tests/e2e/CMakeLists.txt
 # names the same).
 WINDOW_MANAGERS=(openbox icewm fluxbox)
