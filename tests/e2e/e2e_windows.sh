@@ -95,9 +95,10 @@ case_executable() {
     note "imports: $imports"
     [ -n "$imports" ] || fail "no imports found"
     local dll
+    # ADVAPI32 gives the stack protector (GCC's libssp) the random value of its canary.
     for dll in $imports; do
         case $dll in
-        KERNEL32.DLL | USER32.DLL | GDI32.DLL | OPENGL32.DLL | GLU32.DLL | MSVCRT.DLL) ;;
+        KERNEL32.DLL | USER32.DLL | GDI32.DLL | OPENGL32.DLL | GLU32.DLL | MSVCRT.DLL | ADVAPI32.DLL) ;;
         *) fail "imports $dll, which is not Windows' own" ;;
         esac
     done
