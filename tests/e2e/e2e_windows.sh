@@ -7,7 +7,7 @@
 #
 # WINE is the command that runs a Windows program here, with its settings (CMake's
 # CMAKE_CROSSCOMPILING_EMULATOR). Wine draws each window's frame and caption itself (scripts/
-# windows.sh sets its prefix so), as Windows does: no window manager runs, the X window is the
+# wine.sh sets its prefix so), as Windows does: no window manager runs, the X window is the
 # whole Win32 window, and the frames show in its client area.
 readonly WINDOWS_CASE=${1:?case} WINDOWS_PELMORA=${2:?path of pelmora.exe}
 readonly WINDOWS_XDRIVE=${3:?path of xdrive} WINDRIVE=${4:?path of windrive.exe}

@@ -173,6 +173,9 @@ case_manual() {
     [ ! -s "$WORK/warnings" ] || fail "groff warns: $(cat "$WORK/warnings")"
     MANWIDTH=80 man -l "$page" >"$WORK/text" 2>/dev/null
     grep -q "^Pelmora $VERSION " "$WORK/text" || fail "the page does not name version $VERSION"
+    # The banner is quoted, as it is written: in a plain terminal, without bold, it still reads as
+    # the text the program writes.
+    grep -qE "(“|\")$BANNER(”|\")" "$WORK/text" || fail "the page does not quote the banner '$BANNER'"
     lexgrog "$page" >"$WORK/whatis" || fail "no whatis entry: $(cat "$WORK/whatis")"
     note "$(cat "$WORK/whatis")"
 }
@@ -241,6 +244,16 @@ EOF
         tr '\n' ' ' <"$readme" | grep -qF "$told" || fail "README.txt does not say '$told'"
     done
     grep -qF "\`$ZIP_NAME\`" "$SOURCE/README.md" || fail "the README does not name $ZIP_NAME"
+    # The commands of README.md's Windows part, in its code blocks, stand indented on lines of
+    # their own, to be typed as they are, and nowhere within quotes.
+    sed -n '/^### Windows (64-bit)/,/^#/ { /^```./,/^```$/ { /^```/d; p } }' "$SOURCE/README.md" \
+        >"$WORK/commands"
+    [ -s "$WORK/commands" ] || fail "README.md's Windows part has no commands"
+    local command
+    while IFS= read -r command; do
+        grep -qxF "    $command" "$readme" || fail "README.txt does not indent the command '$command'"
+        ! grep -qF "\"$command\"" "$readme" || fail "README.txt quotes the command '$command'"
+    done <"$WORK/commands"
 }
 
 # The program unzipped into the empty folder, run from there with only the archive's files beside
