@@ -59,6 +59,7 @@ EOF
     note "binary: $description"
     grep -q '^ELF 64-bit LSB pie executable' <<<"$description" || fail "not a 64-bit PIE: $description"
     grep -q ', stripped$' <<<"$description" || fail "not stripped: $description"
+    ! readelf -S "$binary" | grep -qw '\.comment' || fail "the program keeps the compilers' .comment"
 
     dpkg-deb -f "$DEB" >"$WORK/control" || fail "dpkg-deb cannot read the control fields"
     sed -n 's/^\([A-Za-z-]*\):.*/\1/p' "$WORK/control" | sort >"$WORK/fields"
