@@ -17,5 +17,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Fully static: with -static-libgcc -static-libstdc++ alone the program still imports
-# libwinpthread-1.dll, and would not run from a folder of its own.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# libwinpthread-1.dll, and would not run from a folder of its own. No link time in the header:
+# it would make two links of the same objects differ.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")

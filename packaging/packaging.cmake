@@ -9,6 +9,9 @@ set(CPACK_PACKAGE_CONTACT
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rigid-body demonstration of twenty falling boxes")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_CURRENT_LIST_DIR}/description)
 set(CPACK_STRIP_FILES TRUE)
+# The same commit packaged anywhere, at any time, gives the same bytes.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/reproducible_stage.cmake)
+set(CPACK_OBJCOPY ${CMAKE_OBJCOPY})
 # The directories an installation makes are 755, whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                                                 GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -70,6 +73,8 @@ else()
   # pelmora-<version>-win64.zip, its files at the top: Explorer's "Extract All" makes the folder.
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  find_program(CPACK_ZIP zip REQUIRED)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/reproducible_zip.cmake)
 endif()
 
 include(CPack)

@@ -70,9 +70,15 @@ endif()
 set(title "Pelmora ${PROJECT_VERSION}")
 string(REGEX REPLACE "." "=" rule "${title}")
 set(readme "${title}\n${rule}\n\n${opening}\n${windows}")
-# Markdown's marks go: headings are underlined instead, and code of more than one word is quoted
-# so that it stands out from the sentence. README.md's one sign beyond ASCII, the ×, becomes an x:
-# ASCII shows alike in every Windows editor and console.
+# Markdown's marks go: commands, in code blocks, are indented by four spaces, to be typed as they
+# stand; headings are underlined instead; code of more than one word within a sentence is quoted
+# so that it stands out from it. README.md's one sign beyond ASCII, the ×, becomes an x: ASCII
+# shows alike in every Windows editor and console.
+while(readme MATCHES "\n```[a-z]*\n([^`]*\n)```\n")
+  set(marked "${CMAKE_MATCH_0}")
+  string(REGEX REPLACE "([^\n]+)" "    \\1" block "${CMAKE_MATCH_1}")
+  string(REPLACE "${marked}" "\n${block}" readme "${readme}")
+endwhile()
 while(readme MATCHES "\n#+ ([^\n]*)")
   set(marked "${CMAKE_MATCH_0}")
   set(heading "${CMAKE_MATCH_1}")
@@ -98,7 +104,7 @@ windows_text(LICENSE.txt "${licence}")
 
 # ODE, linked statically, under its BSD-style licence rather than the LGPL it is offered under
 # too: the LGPL would ask of a static link that users be able to relink the program with another
-# ODE. Its Windows build keeps the licence in its prefix (scripts/windows.sh).
+# ODE. Its Windows build keeps the licence in its prefix (scripts/windows-build.sh).
 get_filename_component(ode_prefix ${ode_DIR}/../../.. ABSOLUTE)
 set(ode_licence ${ode_prefix}/share/doc/ode/LICENSE-BSD.TXT)
 if(NOT EXISTS ${ode_licence})

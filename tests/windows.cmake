@@ -1,5 +1,5 @@
 # The Windows build's suites. CTest runs each cross-built program through Wine
-# (CMAKE_CROSSCOMPILING_EMULATOR, which scripts/windows.sh sets with the Wine prefix it keeps):
+# (CMAKE_CROSSCOMPILING_EMULATOR, which scripts/windows-build.sh sets to scripts/wine.sh's Wine):
 # the physics suite, the Win32 backend against real Win32, and pelmora.exe end to end. Tests that
 # need a display take it from scripts/test, like the Linux ones. The end-to-end cases drive the
 # window from the X side with the Linux build's xdrive, and the physics is compared with the Linux

@@ -7,7 +7,7 @@
 #
 # WINE is the command that runs a Windows program here, with its settings (CMake's
 # CMAKE_CROSSCOMPILING_EMULATOR). Wine draws each window's frame and caption itself (scripts/
-# windows.sh sets its prefix so), as Windows does: no window manager runs, the X window is the
+# wine.sh sets its prefix so), as Windows does: no window manager runs, the X window is the
 # whole Win32 window, and the frames show in its client area.
 readonly WINDOWS_CASE=${1:?case} WINDOWS_PELMORA=${2:?path of pelmora.exe}
 readonly WINDOWS_XDRIVE=${3:?path of xdrive} WINDRIVE=${4:?path of windrive.exe}
@@ -95,9 +95,10 @@ case_executable() {
     note "imports: $imports"
     [ -n "$imports" ] || fail "no imports found"
     local dll
+    # ADVAPI32 gives the stack protector (GCC's libssp) the random value of its canary.
     for dll in $imports; do
         case $dll in
-        KERNEL32.DLL | USER32.DLL | GDI32.DLL | OPENGL32.DLL | GLU32.DLL | MSVCRT.DLL) ;;
+        KERNEL32.DLL | USER32.DLL | GDI32.DLL | OPENGL32.DLL | GLU32.DLL | MSVCRT.DLL | ADVAPI32.DLL) ;;
         *) fail "imports $dll, which is not Windows' own" ;;
         esac
     done

@@ -59,6 +59,7 @@ EOF
     note "binary: $description"
     grep -q '^ELF 64-bit LSB pie executable' <<<"$description" || fail "not a 64-bit PIE: $description"
     grep -q ', stripped$' <<<"$description" || fail "not stripped: $description"
+    ! readelf -S "$binary" | grep -qw '\.comment' || fail "the program keeps the compilers' .comment"
 
     dpkg-deb -f "$DEB" >"$WORK/control" || fail "dpkg-deb cannot read the control fields"
     sed -n 's/^\([A-Za-z-]*\):.*/\1/p' "$WORK/control" | sort >"$WORK/fields"
@@ -173,14 +174,17 @@ case_manual() {
     [ ! -s "$WORK/warnings" ] || fail "groff warns: $(cat "$WORK/warnings")"
     MANWIDTH=80 man -l "$page" >"$WORK/text" 2>/dev/null
     grep -q "^Pelmora $VERSION " "$WORK/text" || fail "the page does not name version $VERSION"
+    # The banner is quoted, as it is written: in a plain terminal, without bold, it still reads as
+    # the text the program writes.
+    grep -qE "(“|\")$BANNER(”|\")" "$WORK/text" || fail "the page does not quote the banner '$BANNER'"
     lexgrog "$page" >"$WORK/whatis" || fail "no whatis entry: $(cat "$WORK/whatis")"
     note "$(cat "$WORK/whatis")"
 }
 
-# Where scripts/windows.sh keeps the Windows build's dependencies, its Wine and its test build.
+# Where the Windows build keeps its dependencies, its Wine and its test build.
 windows_settings() {
-    # shellcheck source=scripts/windows.sh
-    cd "$SOURCE" && source scripts/windows.sh
+    # shellcheck source=scripts/windows-build.sh
+    source "$SOURCE/scripts/windows-build.sh"
 }
 
 # What the archive holds, nothing but these at its top, none of them in a folder: the program,
@@ -209,7 +213,7 @@ EOF
     done
 
     cmp -s "$SOURCE/LICENSE" "$WORK/LICENSE.txt" || fail "LICENSE.txt is not LICENSE"
-    # ODE's own file, from Debian's source package as scripts/windows.sh unpacks it.
+    # ODE's own file, from Debian's source package as scripts/windows-build.sh unpacks it.
     windows_settings
     local ode=$WINDOWS_DEPS/ode-source/ode/LICENSE-BSD.TXT
     cmp -s "$ode" "$WORK/LICENSE-ODE.txt" || fail "LICENSE-ODE.txt is not ODE's $ode"
@@ -241,11 +245,21 @@ EOF
         tr '\n' ' ' <"$readme" | grep -qF "$told" || fail "README.txt does not say '$told'"
     done
     grep -qF "\`$ZIP_NAME\`" "$SOURCE/README.md" || fail "the README does not name $ZIP_NAME"
+    # The commands of README.md's Windows part, in its code blocks, stand indented on lines of
+    # their own, to be typed as they are, and nowhere within quotes.
+    sed -n '/^### Windows (64-bit)/,/^#/ { /^```./,/^```$/ { /^```/d; p } }' "$SOURCE/README.md" \
+        >"$WORK/commands"
+    [ -s "$WORK/commands" ] || fail "README.md's Windows part has no commands"
+    local command
+    while IFS= read -r command; do
+        grep -qxF "    $command" "$readme" || fail "README.txt does not indent the command '$command'"
+        ! grep -qF "\"$command\"" "$readme" || fail "README.txt quotes the command '$command'"
+    done <"$WORK/commands"
 }
 
 # The program unzipped into the empty folder, run from there with only the archive's files beside
 # it, through a case of the Windows end-to-end driver, under the Wine prefix and with the windrive
-# of the Windows test build that scripts/windows.sh keeps (build-windows/).
+# of the Windows test build (build-windows/).
 case_zip_e2e() {
     windows_settings
     bash "$SOURCE/tests/e2e/e2e_windows.sh" "${E2E_CASE:?end-to-end case}" "$UNZIPPED/pelmora.exe" \
@@ -253,8 +267,170 @@ case_zip_e2e() {
         fail "e2e_windows.sh $E2E_CASE failed on the unzipped pelmora.exe"
 }
 
+# The same commit packaged again by scripts/package, in a second clone at another path, later, in
+# another time zone and with another umask, gives the same bytes, and neither file holds a folder
+# either packaging was built in. The clone holds what this tree does, uncommitted changes
+# included. The cross-built ODE is this tree's, built once, so the folders it was built in are
+# looked for in the programs instead.
+case_reproducible() {
+    windows_settings
+    local clone=$FOLDER/second-clone
+    rm -rf "$clone"
+    git clone -q --no-checkout "$SOURCE" "$clone" || fail "cannot clone $SOURCE"
+    git -C "$clone" checkout -q --detach "$(git -C "$SOURCE" rev-parse HEAD)" ||
+        fail "cannot check out HEAD in the clone"
+    (cd "$SOURCE" && git ls-files -z --cached --others --exclude-standard |
+        xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' copy |
+        tar --null -T - -cf -) | tar -xf - -C "$clone" || fail "cannot lay this tree's files over the clone"
+    (cd "$SOURCE" && git ls-files -z --deleted) | (cd "$clone" && xargs -0 -r rm -f)
+
+    (cd "$clone" && umask 0002 && TZ=Pacific/Kiritimati PELMORA_WINDOWS_DEPS=$WINDOWS_DEPS \
+        scripts/package) >"$WORK/second" 2>&1 ||
+        { tail -n 40 "$WORK/second" >&2; fail "scripts/package failed in the clone"; }
+    local name first second
+    for name in "$NAME" "$ZIP_NAME"; do
+        first=$FOLDER/packages/$name
+        second=$clone/out/packages/$name
+        cmp "$first" "$second" >"$WORK/cmp" 2>&1 ||
+            fail "$name differs between the two packagings: $(cat "$WORK/cmp")"
+        note "$name: $(stat -c %s "$first") bytes, the same from both clones"
+    done
+
+    # No folder of either packaging in the programs: sources, build trees, ODE's cross-build.
+    local program folder
+    for program in "$UNPACKED/usr/games/pelmora" "$UNZIPPED/pelmora.exe"; do
+        for folder in "$SOURCE" "$clone" "$WINDOWS_DEPS"; do
+            ! grep -qaF "$folder" "$program" || fail "$(basename "$program") names $folder"
+        done
+    done
+    rm -rf "$clone"
+}
+
+# hardening-check on the packaged program: yes to everything but two lines it cannot tell here.
+# Stack clash probes show only in functions with large stack frames, which the program has none
+# of; and Debian 12's start-up files (crt1.o, crti.o) have no control-flow marking, so the linked
+# program loses the marking each of its objects has. For those two, the release build's objects
+# show the flags: the compiler's own record of its options, and the IBT and SHSTK marking.
+case_hardening() {
+    local program=$UNPACKED/usr/games/pelmora
+    hardening-check "$program" >"$WORK/check" 2>&1
+    note "$(tr '\n' ' ' <"$WORK/check")"
+    local line
+    for line in "Position Independent Executable: yes" "Stack protected: yes" \
+        "Fortify Source functions: yes" "Read-only relocations: yes" "Immediate binding: yes"; do
+        grep -qF " $line" "$WORK/check" || fail "hardening-check does not say '$line'"
+    done
+    grep -qE "^ Stack clash protection: (yes|unknown)" "$WORK/check" || fail "no stack clash protection"
+    grep -qE "^ Control flow integrity: (yes|no)" "$WORK/check" || fail "no line on control flow"
+
+    local objects object
+    mapfile -t objects < <(find "$FOLDER/release/CMakeFiles" -name '*.o' | sort)
+    [ ${#objects[@]} -ge 10 ] || fail "only ${#objects[@]} objects in $FOLDER/release"
+    for object in "${objects[@]}"; do
+        readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' ||
+            fail "$object is not marked for IBT and SHSTK"
+        readelf --debug-dump=info "$object" 2>/dev/null | grep -m 1 DW_AT_producer >"$WORK/producer"
+        grep -q -- '-fstack-clash-protection' "$WORK/producer" &&
+            grep -q -- '-fcf-protection' "$WORK/producer" ||
+            fail "$object was not compiled with stack clash and control-flow protection: $(cat "$WORK/producer")"
+    done
+    note "${#objects[@]} objects compiled with stack clash protection, marked IBT and SHSTK"
+
+    # The Windows program: ASLR with high entropy and DEP, and the stack protector in our code.
+    local exe=$UNZIPPED/pelmora.exe flag
+    x86_64-w64-mingw32-objdump -p "$exe" >"$WORK/pe"
+    for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+        grep -qw "$flag" "$WORK/pe" || fail "pelmora.exe lacks $flag"
+    done
+    mapfile -t objects < <(find "$FOLDER/release-windows/CMakeFiles" -name '*.obj' | sort)
+    local guarded=0
+    for object in "${objects[@]}"; do
+        ! x86_64-w64-mingw32-nm "$object" | grep -qw __stack_chk_guard || guarded=$((guarded + 1))
+    done
+    [ "$guarded" -gt 0 ] || fail "none of the ${#objects[@]} Windows objects has the stack protector"
+    note "pelmora.exe: HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; $guarded of ${#objects[@]} objects guard their stack"
+}
+
+# value_of FILE KEY: the value that follows KEY among the version record's strings, one a line.
+value_of() { awk -v key="$2" 'found && NF { print; exit } $0 ~ key "$" { found = 1 }' "$1"; }
+
+# What pelmora.exe tells Windows of itself: a version record with the project's version and
+# LICENSE's copyright, and a manifest, valid XML, that Wine's loader reads whole as the program
+# starts: the Windows versions it is made for, the rights it runs with, its DPI awareness.
+case_zip_resources() {
+    local exe=$UNZIPPED/pelmora.exe
+    wrestool -l "$exe" >"$WORK/resources" || fail "wrestool cannot read pelmora.exe"
+    note "$(tr '\n' ' ' <"$WORK/resources")"
+    grep -q -- "--type=16 --name=1 " "$WORK/resources" || fail "no version record"
+    grep -q -- "--type=24 --name=1 " "$WORK/resources" || fail "no manifest for the program's start"
+
+    wrestool -x --raw --type=16 --name=1 "$exe" >"$WORK/version.bin"
+    iconv -f UTF-16LE -t UTF-8 -c "$WORK/version.bin" | tr '\0' '\n' >"$WORK/version.txt"
+    local key want copyright
+    copyright=$(grep -m 1 '^Copyright (c) ' "$SOURCE/LICENSE")
+    while IFS='|' read -r key want; do
+        [ "$(value_of "$WORK/version.txt" "$key")" = "$want" ] ||
+            fail "$key is '$(value_of "$WORK/version.txt" "$key")', expected '$want'"
+    done <<RECORD
+ProductName|Pelmora
+FileVersion|$VERSION
+ProductVersion|$VERSION
+OriginalFilename|pelmora.exe
+LegalCopyright|$copyright
+FileDescription|Pelmora rigid-body demonstration
+RECORD
+    # The numbers Windows compares, in VS_FIXEDFILEINFO after its signature: the file's and the
+    # product's version, each as major.minor and patch.0.
+    local words major minor patch
+    IFS=. read -r major minor patch <<<"$VERSION"
+    words=$(od -An -v -tx4 "$WORK/version.bin" | tr -s ' \n' '\n' | grep -A 5 -m 1 '^feef04bd$' |
+        tail -n 4 | tr '\n' ' ')
+    [ "$words" = "$(printf '%04x%04x %04x0000 %04x%04x %04x0000 ' "$major" "$minor" "$patch" \
+        "$major" "$minor" "$patch")" ] || fail "the record's version numbers are $words, not $VERSION"
+
+    local manifest=$WORK/manifest.xml
+    wrestool -x --raw --type=24 --name=1 "$exe" >"$manifest"
+    xmllint --noout "$manifest" 2>"$WORK/xmllint" ||
+        fail "the manifest is not well-formed XML: $(cat "$WORK/xmllint")"
+    xpath() { xmllint --xpath "$1" "$manifest" 2>/dev/null; }
+    [ "$(xpath 'string(/*[local-name()="assembly"]/*[local-name()="assemblyIdentity"]/@version)')" = "$VERSION.0" ] ||
+        fail "the manifest's version is not $VERSION.0"
+    [ "$(xpath 'string(//*[local-name()="requestedExecutionLevel"]/@level)')" = asInvoker ] ||
+        fail "the manifest does not ask to run as its invoker"
+    [ "$(xpath 'string(//*[local-name()="dpiAware"])')" = false ] ||
+        fail "the manifest does not say dpiAware false"
+    [ "$(xpath 'string(//*[local-name()="dpiAwareness"])')" = unaware ] ||
+        fail "the manifest does not say dpiAwareness unaware"
+    # Windows 7, 8, 8.1, and 10 and 11, by Microsoft's identifiers for them.
+    xpath '//*[local-name()="supportedOS"]/@Id' | tr ' ' '\n' | sed -n 's/^Id="\(.*\)"$/\1/p' |
+        sort >"$WORK/systems"
+    diff -u - "$WORK/systems" <<'SYSTEMS' || fail "the manifest names other Windows versions than 7 to 11"
+{1f676c76-80e1-4239-95bb-83d0f6d0da78}
+{35138b9a-5d96-4fbd-8e2d-a2440225f93a}
+{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}
+{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}
+SYSTEMS
+
+    # Wine's loader, as it starts the program, reads the manifest from it and parses it to its
+    # end. Started without a display, the program then ends at once.
+    windows_settings
+    local wine=("${WINE_COMMAND[@]/WINEDEBUG=-all/WINEDEBUG=+actctx}")
+    env -u DISPLAY "${wine[@]}" "$exe" >/dev/null 2>"$WORK/wine" </dev/null
+    sed -n '/looking for res #0001 in module .*pelmora\.exe/,$p' "$WORK/wine" | grep ':actctx:' |
+        grep -v RtlFindActivationContextSectionString >"$WORK/loader"
+    grep -q 'parse_manifest parsing manifest' "$WORK/loader" ||
+        fail "Wine found no manifest in pelmora.exe: $(head -n 5 "$WORK/loader")"
+    ! grep -E 'err:actctx|failed to parse' "$WORK/loader" >&2 || fail "Wine could not parse the manifest"
+    grep -q "parse_assembly_identity_elem name=L\"Pelmora\" version=$VERSION.0" "$WORK/loader" ||
+        fail "Wine read no identity Pelmora $VERSION.0: $(head -n 5 "$WORK/loader")"
+    grep -q 'got L"dpiAwareness" L"unaware"' "$WORK/loader" || fail "Wine read no DPI awareness"
+}
+
 case $CASE in
 build) case_build ;;
+reproducible) case_reproducible ;;
+hardening) case_hardening ;;
+zip-resources) case_zip_resources ;;
 contents) case_contents ;;
 installable) case_installable ;;
 libraries) case_libraries ;;

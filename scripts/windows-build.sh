@@ -1,12 +1,15 @@
-# The Windows build, shared by scripts/build-windows, scripts/test and scripts/bench: ODE and
-# GoogleTest cross-built once into build-windows/deps, then the program and its tests; and the
-# Wine that runs them here.
+# The Windows cross-build, shared by scripts/build-windows, scripts/test, scripts/package and
+# scripts/bench: ODE and GoogleTest cross-built once into build-windows/deps, then the program and
+# its tests, which CTest runs under the Wine of scripts/wine.sh. Defines only functions and plain
+# variables, so it may be sourced again, from any folder.
 # shellcheck shell=bash
 
-# Sourced from the repository's top folder.
-readonly WINDOWS_BUILD=$PWD/build-windows
-readonly WINDOWS_DEPS=$WINDOWS_BUILD/deps
-readonly WINDOWS_TOOLCHAIN=$PWD/cmake/mingw-w64-x86_64.cmake
+# shellcheck source=scripts/wine.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
+# The cross-built dependencies may be shared with another clone (PELMORA_WINDOWS_DEPS), as the
+# package tests do: they are built the same wherever they live.
+WINDOWS_DEPS=${PELMORA_WINDOWS_DEPS:-$WINDOWS_BUILD/deps}
+WINDOWS_TOOLCHAIN=$PELMORA_TOP/cmake/mingw-w64-x86_64.cmake
 
 in_folder() {
     local folder=$1
@@ -61,7 +64,7 @@ build_ode() {
     local prefix=$WINDOWS_DEPS/ode
     local version
     version=$(dpkg-query -W -f='${source:Version}' libode-dev 2>/dev/null || true)
-    local recipe="ode ${version:-newest}: static, double, library only, BSD licence"
+    local recipe="ode ${version:-newest}: static, double, library only, BSD licence, no build paths"
     [ "$(cat "$prefix/recipe" 2>/dev/null)" = "$recipe" ] && return 0
     echo "windows: building ODE (${version:-newest}) for Windows" >&2
     local source=$WINDOWS_DEPS/ode-source
@@ -75,8 +78,14 @@ build_ode() {
     # system tells them apart.
     mkdir -p "$WINDOWS_DEPS/ode-include"
     echo '#include <windows.h>' >"$WINDOWS_DEPS/ode-include/Windows.h"
+    # Its assertions name their source files: by ODE's own relative paths, not this machine's,
+    # so that a program linking it is the same whatever folder built it. No compiler
+    # identification strings either: they carry nothing.
+    local flags="-ffile-prefix-map=$WINDOWS_DEPS/=deps/ -ffile-prefix-map=$source/ode/=ode/"
+    flags+=" -fno-ident"
     build_dependency ode "$source/ode" "$prefix" -DODE_DOUBLE_PRECISION=ON -DODE_WITH_DEMOS=OFF \
-        -DODE_WITH_TESTS=OFF -DCMAKE_CXX_FLAGS="-I$WINDOWS_DEPS/ode-include"
+        -DODE_WITH_TESTS=OFF -DCMAKE_CXX_FLAGS="-I$WINDOWS_DEPS/ode-include $flags" \
+        -DCMAKE_C_FLAGS="$flags"
     install -D -m 644 "$source/ode/LICENSE-BSD.TXT" "$prefix/share/doc/ode/LICENSE-BSD.TXT"
     echo "$recipe" >"$prefix/recipe"
 }
@@ -94,13 +103,6 @@ build_googletest() {
     echo "$recipe" >"$prefix/recipe"
 }
 
-# Wine, for the Windows suite: one prefix of our own, made once unattended and kept in the build
-# tree. Quiet (no debug channels), without Mono and Gecko, which nothing here needs.
-readonly WINE_PREFIX=$WINDOWS_BUILD/wine
-readonly WINE_SETTINGS=(WINEPREFIX="$WINE_PREFIX" WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
-# How a Windows program of these builds is run here.
-readonly WINE_COMMAND=(env "${WINE_SETTINGS[@]}" wine)
-
 # build_windows BUILD [CMAKE_ARGUMENT...]: builds ODE and GoogleTest where not built yet, then
 # the program (and its tests, which CTest runs through Wine) in BUILD.
 build_windows() {
@@ -113,52 +115,9 @@ build_windows() {
     ode_dir=$(dirname "$(echo "$WINDOWS_DEPS"/ode/lib/cmake/ode-*/ode-config.cmake)")
     local emulator
     emulator=$(IFS=';' && echo "${WINE_COMMAND[*]}")
-    cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
+    cmake -S "$PELMORA_TOP" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
         -Dode_DIR="$ode_dir" -DGTest_DIR="$WINDOWS_DEPS/googletest/lib/cmake/GTest" \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" "$@"
     cmake --build "$build" -j "$(nproc)"
 }
 
-# Makes the Wine prefix if there is none yet, and starts Wine's server for the whole run, warm:
-# a cold start costs seconds per program. Windows get no window manager: Wine draws their
-# frames and captions itself ("Managed" off), as Windows does, so that the close button, Alt+F4
-# and the window's outer rectangle are Win32's own.
-start_wine() {
-    export "${WINE_SETTINGS[@]}"
-    (
-        flock -w 600 9 || { echo "no turn to make the Wine prefix in time" >&2; exit 1; }
-        [ -f "$WINE_PREFIX/ready" ] && exit 0
-        echo "windows: making the Wine prefix in $WINE_PREFIX" >&2
-        rm -rf "$WINE_PREFIX"
-        if ! { env -u DISPLAY wineboot --init &&
-            env -u DISPLAY wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f &&
-            wineserver -w; } >"$WINDOWS_BUILD/wine.log" 2>&1; then
-            tail -n 20 "$WINDOWS_BUILD/wine.log" >&2
-            exit 1
-        fi
-        touch "$WINE_PREFIX/ready"
-    ) 9>"$WINDOWS_BUILD/wine.lock"
-    # Refused when a server of this prefix runs already, which then serves as well.
-    wineserver -p 2>/dev/null || true
-    wine cmd /c exit 0 >/dev/null 2>&1
-}
-
-# Wine makes its desktop for the first program that needs one, on that program's display, and
-# ends it a few seconds after the last program has gone; made by a program started without a
-# display, it has none, and no later program can make a window. windrive holds it from the start,
-# made on this run's display (DISPLAY), until stop_wine.
-hold_wine_desktop() {
-    local said=$WINDOWS_BUILD/holding
-    rm -f "$said"
-    wine "$WINDOWS_BUILD/tests/windrive.exe" hold 86400 >"$said" 2>&1 &
-    local end=$((SECONDS + 60))
-    until grep -q holding "$said" 2>/dev/null; do
-        [ "$SECONDS" -lt "$end" ] || { echo "Wine's desktop was not held in time" >&2; return 1; }
-        sleep 0.1
-    done
-}
-
-# Ends Wine's server of our prefix, and every program still running in it.
-stop_wine() {
-    WINEPREFIX=$WINE_PREFIX wineserver -k 2>/dev/null || true
-}
