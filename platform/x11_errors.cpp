@@ -12,11 +12,17 @@ struct Errors {
     Display* quiet; // the watching connection: it only asks, and goes without
     Display* sdl;   // SDL's connection, once known
     WindowGoneCheck windowGone;
+    int glxErrorBase; // the GLX extension's first error code; -1 without GLX
     XErrorHandler previous;
     bool installed;
     ErrorTrap* armed; // the innermost trap
 };
 Errors errors{};
+
+// GLX's errors that say its drawable, a window of ours, names nothing (glxproto.h's
+// GLXBadDrawable and GLXBadWindow).
+constexpr int GLX_BAD_DRAWABLE = 2;
+constexpr int GLX_BAD_WINDOW = 12;
 
 // Waits for the answers to every request so far on both connections; errors that come meanwhile
 // reach the handler.
@@ -59,7 +65,9 @@ void describeRequest(Display* display, int requestCode, int minorCode, char* tex
 // may make no request.
 int onXError(Display* display, XErrorEvent* event) {
     // These two say the id names nothing: one of our windows is gone, destroyed by someone else.
-    const bool noSuchWindow = event->error_code == BadWindow || event->error_code == BadDrawable;
+    const int glxError = errors.glxErrorBase >= 0 ? event->error_code - errors.glxErrorBase : -1;
+    const bool noSuchWindow = event->error_code == BadWindow || event->error_code == BadDrawable ||
+                              glxError == GLX_BAD_DRAWABLE || glxError == GLX_BAD_WINDOW;
     if (noSuchWindow && errors.windowGone && errors.windowGone(event->resourceid)) {
         return 0;
     }
@@ -81,6 +89,11 @@ void takeErrors(Display* quiet, WindowGoneCheck windowGone) {
     }
     errors.quiet = quiet;
     errors.windowGone = windowGone;
+    int opcode = 0, firstEvent = 0;
+    errors.glxErrorBase = -1;
+    if (!XQueryExtension(quiet, "GLX", &opcode, &firstEvent, &errors.glxErrorBase)) {
+        errors.glxErrorBase = -1;
+    }
     errors.previous = XSetErrorHandler(onXError);
     errors.installed = true;
 }

@@ -11,11 +11,11 @@
 namespace x11 {
 namespace {
 
-// How long a manager that offers to tell its frame beforehand may take to answer before the
-// window is shown. The ones that answer do so within a few milliseconds; some offer and never
-// answer, and this much is lost at each of their starts. A late answer is still taken, while
-// frames are drawn.
-constexpr std::chrono::milliseconds FRAME_ASKED_WAIT{25};
+// How long a manager that offers to tell its frame beforehand may take before the window is
+// shown, at the most: it is waited for only until it has shown whether it answers (below), which
+// takes a millisecond or two; this bound is for one that is stuck. A late answer is still taken,
+// while frames are drawn.
+constexpr std::chrono::milliseconds FRAME_ASKED_MOST_WAIT{500};
 
 // Motif's window-manager hints, which managers read for the functions and decorations a window
 // offers; minimise and maximise are left out.
@@ -131,43 +131,63 @@ void setClass(Display* display, Window window, const WindowPlan& plan) {
     XSetClassHint(display, window, &hint);
 }
 
-void askForExtents(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = atoms[NET_REQUEST_FRAME_EXTENTS];
-    event.xclient.format = 32;
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+// What ends the wait for the manager's answer: the window's frame extents, or the probe's
+// resize, which the manager carries out after everything asked of it before.
+struct Awaited {
+    Window window;
+    Window probe;
+};
+
+Bool endsTheWait(Display* /*display*/, XEvent* event, XPointer arg) {
+    const auto* awaited = reinterpret_cast<const Awaited*>(arg);
+    return (event->type == PropertyNotify && event->xproperty.window == awaited->window &&
+            event->xproperty.atom == atoms[NET_FRAME_EXTENTS]) ||
+           (event->type == ConfigureNotify && event->xconfigure.window == awaited->probe);
+}
+
+// Asks the manager for the window's frame and waits until it has answered, or has shown it will
+// not answer at once: a manager takes its requests in order, and it must carry out the resize of
+// a window it does not manage (a probe never shown) for the window's owner to see it. So
+// whichever comes first says it: the extents (kept queued for followFrame), or the probe's resize
+// with no extents before it (a manager that answers later, or never).
+bool askForExtents(Display* display, Window window) {
+    const Window root = DefaultRootWindow(display);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = atoms[NET_REQUEST_FRAME_EXTENTS];
+    request.xclient.format = 32;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = StructureNotifyMask;
+    const Window probe = XCreateWindow(display, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                                       CopyFromParent, CWEventMask, &attributes);
+    XResizeWindow(display, probe, 2, 2);
     XFlush(display);
-}
 
-// Whether an event is the change of the window's frame extents (the window rides in arg).
-Bool isExtentsChange(Display* /*display*/, XEvent* event, XPointer arg) {
-    return event->type == PropertyNotify &&
-           event->xproperty.window == *reinterpret_cast<Window*>(arg) &&
-           event->xproperty.atom == atoms[NET_FRAME_EXTENTS];
-}
-
-// Until the manager has set the window's extents, or the bound has passed; the events read
-// meanwhile stay queued for followFrame.
-bool extentsCame(Display* display, Window window) {
-    const auto deadline = std::chrono::steady_clock::now() + FRAME_ASKED_WAIT;
+    Awaited awaited{window, probe};
+    bool answered = false;
+    const auto deadline = std::chrono::steady_clock::now() + FRAME_ASKED_MOST_WAIT;
     for (;;) {
         XEvent event;
-        if (XCheckIfEvent(display, &event, isExtentsChange, reinterpret_cast<XPointer>(&window))) {
-            XPutBackEvent(display, &event);
-            return true;
+        if (XCheckIfEvent(display, &event, endsTheWait, reinterpret_cast<XPointer>(&awaited))) {
+            answered = event.type == PropertyNotify;
+            if (answered) {
+                XPutBackEvent(display, &event);
+            }
+            break;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            return false;
+            break;
         }
-        // The property's change wakes us: the window's PropertyNotify comes on this connection.
+        // Either comes on this connection and wakes us.
         pollfd wake{ConnectionNumber(display), POLLIN, 0};
         poll(&wake, 1, static_cast<int>(left.count()) + 1);
     }
+    XDestroyWindow(display, probe);
+    return answered;
 }
 
 // The window gives up the frame's room, so that the two together have the plan's outer size.
@@ -244,8 +264,7 @@ void describeWindow(Display* display, unsigned long window, const WindowPlan& pl
     setSizeHints(display, window, plan, plan.width, plan.height);
     if (plan.framed && managerRuns(display) &&
         managerSupports(display, atoms[NET_REQUEST_FRAME_EXTENTS])) {
-        askForExtents(display, window);
-        if (extentsCame(display, window)) {
+        if (askForExtents(display, window)) {
             fit(display, window, plan, frameFit);
         }
     }
