@@ -185,7 +185,9 @@ bool makeNative(PlatformWindow* window, const PixelFormatRequest* format) {
         SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
     }
     if (!window->native) {
-        setError("%s", SDL_GetError());
+        // SDL says nothing when the X server had no visual for it.
+        const char* why = SDL_GetError();
+        setError("%s", why[0] != '\0' ? why : "SDL could not make the window");
         return false;
     }
     return true;

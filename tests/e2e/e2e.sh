@@ -304,10 +304,8 @@ expect_startup_failure() {
 
 case_no_display() {
     mkdir -m 700 "$WORK/runtime"
-    local unix_sockets=/tmp/.X11-unix number=4242
-    while [ -e "$unix_sockets/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
-        number=$((number + 1))
-    done
+    local number
+    number=$(unused_display_number 4242)
     local quiet=(-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
     # Nothing to connect to at all.
     expect_startup_failure "cannot create the window" "${quiet[@]}" -u XDG_RUNTIME_DIR
@@ -428,7 +426,10 @@ quit_with_escape() {
 declare -A TELLS_FRAME_EARLY=([openbox]=yes [icewm]=yes [fluxbox]=no [xfwm4]=yes [metacity]=yes
                               [mutter]=no [kwin]=no [weston]=no)
 declare -A REFUSES=([openbox]="resize moveresize maximize" [icewm]="maximize" [fluxbox]=""
-                    [xfwm4]="" [metacity]="" [mutter]="" [kwin]="" [weston]="")
+                    [xfwm4]="resize moveresize maximize"
+                    [metacity]="resize moveresize maximize fullscreen"
+                    [mutter]="resize moveresize maximize fullscreen"
+                    [kwin]="resize moveresize maximize" [weston]="")
 declare -A INVISIBLE_BORDERS=([mutter]=yes)
 
 # The frame as the user sees it, "X Y WIDTH HEIGHT", from a layout file: the window and the

@@ -355,6 +355,44 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"AltF4", {"Alt_L", "F4"}, MSG_SYSKEYDOWN, KEY_F4}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
+// A window the server will not make for OpenGL (SDL told to take a visual that is none) fails to
+// get its format and says why; once the cause is gone, the same device context gets its format
+// and a context: nothing of the failed try is left in the way. In a fresh child, as SDL's state
+// is the whole process's.
+[[noreturn]] void retryAfterRefusedWindow() {
+    setenv("SDL_VIDEO_X11_WINDOW_VISUALID", "0x1", 1);
+    registerWindowClass(WindowClass{0, recordingProc, "Retry", nullptr, nullptr, nullptr});
+    WindowHandle window = createWindow("Retry", "Pelmora", STYLE, LEFT, TOP, WIDTH, HEIGHT);
+    if (!window) {
+        std::fprintf(stderr, "no window: %s\n", lastPlatformError());
+        std::exit(2);
+    }
+    DeviceContextHandle deviceContext = nullptr;
+    RenderContextHandle renderContext = nullptr;
+    if (createGLContext(window, &deviceContext, &renderContext)) {
+        std::fprintf(stderr, "a context on a visual that is none\n");
+        std::exit(3);
+    }
+    if (lastPlatformError()[0] == '\0') {
+        std::fprintf(stderr, "the refusal left no error text\n");
+        std::exit(4);
+    }
+    unsetenv("SDL_VIDEO_X11_WINDOW_VISUALID");
+    if (!createGLContext(window, &deviceContext, &renderContext)) {
+        std::fprintf(stderr, "retry failed: %s\n", lastPlatformError());
+        std::exit(5);
+    }
+    destroyGLContext(window, deviceContext, renderContext);
+    destroyWindow(window);
+    std::exit(0);
+}
+
+TEST(PlatformRetryTest, AFormatRefusedCanBeAskedForAgain) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display; scripts/test starts Xvfb";
+    EXPECT_EXIT(retryAfterRefusedWindow(), ::testing::ExitedWithCode(0), "");
+}
+
 // Without a display the layer must fail and say why. SDL's state is the whole process's, so each
 // case runs in a fresh child.
 struct NoDisplayCase {

@@ -50,8 +50,10 @@ start_manager() {
     read -r -a command <<<"$(manager_command "$name" "${2:-}")"
     # A manager replaced goes on running until it sees it lost: it is the case's to end too.
     [ -n "$MANAGER_PID" ] && REPLACED_PIDS+=("$MANAGER_PID")
+    # The others keep the driver's disabled bus: an empty address would have D-Bus start a bus
+    # of its own outside the process group.
     HOME=$home XDG_RUNTIME_DIR=$home/runtime PATH="$home/bin:$PATH" \
-        DBUS_SESSION_BUS_ADDRESS= setsid "${command[@]}" >>"$WORK/manager.log" 2>&1 </dev/null &
+        setsid "${command[@]}" >>"$WORK/manager.log" 2>&1 </dev/null &
     MANAGER_PID=$!
     MANAGER_NAME=$name
     wait_for "$START_SECONDS" "$name to start" manager_runs "$name"
@@ -123,9 +125,17 @@ start_desktop() {
 }
 
 # Ends every manager started here, with all each started, by KILL: the server goes next, so
-# nothing they would tidy matters, and fluxbox at times hangs in its own handler of TERM.
+# nothing they would tidy matters, and fluxbox at times hangs in its own handler of TERM. weston
+# alone is asked first: it removes its X server's lock and socket as it ends.
 stop_managers() {
     local group
+    if [ "$MANAGER_NAME" = weston ] && [ -n "$MANAGER_PID" ]; then
+        kill -TERM "$MANAGER_PID" 2>/dev/null
+        local end=$((SECONDS + 5))
+        while kill -0 "$MANAGER_PID" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do
+            sleep 0.1
+        done
+    fi
     for group in "${REPLACED_PIDS[@]}" $MANAGER_PID; do
         kill -KILL -- "-$group" 2>/dev/null
         wait "$group" 2>/dev/null
