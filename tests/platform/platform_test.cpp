@@ -14,6 +14,7 @@
 
 #include "app/gl_context.h"
 #include "platform/platform.h"
+#include "platform/x11_errors.h"
 #include "x_display.h"
 
 namespace {
@@ -214,6 +215,35 @@ TEST_F(PlatformTest, WindowHasItsTitleAndTheRequestedGeometry) {
     EXPECT_EQ(facts.height, HEIGHT);
     EXPECT_TRUE(facts.viewable);
     EXPECT_TRUE(facts.sizePinned) << "the window can be resized";
+}
+
+// The layer's X error traps: each keeps the errors that come while it is the innermost one
+// armed, and an outer one goes on after an inner one has ended.
+TEST_F(PlatformTest, ErrorTrapsNestAndKeepOnlyTheirOwn) {
+    openWindow(); // the layer runs on X11 and holds the X errors
+    std::array<char, 256> text{};
+    const x11::ErrorTrap outer;
+    x_.makeRefusedRequest();
+    {
+        const x11::ErrorTrap inner;
+        EXPECT_FALSE(inner.failed(text.data(), text.size()))
+            << "the outer trap's error: " << text.data();
+        x_.makeRefusedRequest();
+        ASSERT_TRUE(inner.failed(text.data(), text.size()));
+        EXPECT_NE(std::string(text.data()).find("X_MapWindow"), std::string::npos) << text.data();
+    }
+    EXPECT_TRUE(outer.failed(text.data(), text.size()));
+
+    const x11::ErrorTrap clean;
+    {
+        const x11::ErrorTrap inner;
+        x_.makeRefusedRequest();
+        EXPECT_TRUE(inner.failed(text.data(), text.size()));
+    }
+    EXPECT_FALSE(clean.failed(text.data(), text.size()))
+        << "the inner trap's error: " << text.data();
+    x_.makeRefusedRequest(); // and the outer trap takes errors again
+    EXPECT_TRUE(clean.failed(text.data(), text.size()));
 }
 
 // Tests that read the screen or type on the keyboard: any other test's window can cover ours or

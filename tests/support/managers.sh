@@ -1,5 +1,6 @@
 # Window managers on private X servers, headless, for the end-to-end tests and the benchmarks,
-# sourced by their drivers after driver.sh (or anything giving fail, WORK and START_SECONDS).
+# sourced by their drivers after driver.sh, which gives what this uses: fail, WORK,
+# START_SECONDS, wait_for, and xserver.sh's start_server and take_server_turn.
 # shellcheck shell=bash
 #
 # The one list of the managers the tests run the program under, and the Debian packages each
