@@ -424,6 +424,9 @@ bool peekMessage(Message* message) {
             if (window && !window->native && makeNative(window, nullptr)) {
                 show(window); // a window whose device context never got a format
             }
+            if (window && window->native) {
+                x11::settleWindow(&window->x11);
+            }
             if (window && window->native && window->x11.lost && !window->lostTold) {
                 // Nothing is left to draw in or to take input from: the run ends, as a failure.
                 window->lostTold = true;

@@ -99,6 +99,12 @@ void takeEvents() {
     }
 }
 
+void settleWindow(WindowState* state) {
+    if (watch.display && state->sdl && !state->lost) {
+        settleFrame(watch.display, state->id, state->plan, &state->fit);
+    }
+}
+
 void destroyWindow(WindowState* state, SDL_Window* window) {
     if (state->sdl && watch.display) {
         // Asked of the server itself: the news of a destruction may not have come yet.

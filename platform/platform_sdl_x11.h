@@ -48,6 +48,9 @@ void prepareWindow(WindowState* state, SDL_Window* window, const WindowPlan& pla
 // others are marked lost, frames that changed are fitted again.
 void takeEvents();
 
+// Fits the window to its manager's frame where that changed a moment ago; without waiting.
+void settleWindow(WindowState* state);
+
 // Destroys the window; the errors that destroying a lost window brings stay quiet, and SDL is
 // not left waiting for news of a window that is gone.
 void destroyWindow(WindowState* state, SDL_Window* window);

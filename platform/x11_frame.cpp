@@ -190,6 +190,28 @@ bool askForExtents(Display* display, Window window) {
     return answered;
 }
 
+// The size hints for the size asked for, then the size itself.
+void ask(Display* display, Window window, const WindowPlan& plan, const FrameFit& fit) {
+    setSizeHints(display, window, plan, fit.width, fit.height);
+    XResizeWindow(display, window, static_cast<unsigned>(fit.width),
+                  static_cast<unsigned>(fit.height));
+    XFlush(display);
+}
+
+// How often the size is asked for again after a manager put the window back to the old one.
+constexpr int MOST_ASKED_AGAIN = 3;
+
+// How long a frame must stay as it is before the window fits it: a manager that is replaced
+// gives its frame up (extents of nothing, the window back on the root) moments before the new
+// one frames it, and fitting that moment would hand the new manager the frameless size.
+constexpr std::chrono::milliseconds FRAME_SETTLE{150};
+
+long long nowMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // The window gives up the frame's room, so that the two together have the plan's outer size.
 // Only the size changes: with the north-west gravity the frame's corner stays where it is, where
 // the plan put it or where the user dragged it.
@@ -209,12 +231,12 @@ void fit(Display* display, Window window, const WindowPlan& plan, FrameFit* fit)
     if (clientWidth == fit->width && clientHeight == fit->height) {
         return;
     }
-    setSizeHints(display, window, plan, clientWidth, clientHeight);
-    XResizeWindow(display, window, static_cast<unsigned>(clientWidth),
-                  static_cast<unsigned>(clientHeight));
-    XFlush(display);
+    fit->oldWidth = fit->width;
+    fit->oldHeight = fit->height;
+    fit->askedAgain = 0;
     fit->width = clientWidth;
     fit->height = clientHeight;
+    ask(display, window, plan, *fit);
 }
 
 } // namespace
@@ -255,7 +277,7 @@ bool managerRuns(Display* display) {
 
 void describeWindow(Display* display, unsigned long window, const WindowPlan& plan,
                     FrameFit* frameFit) {
-    *frameFit = FrameFit{true, plan.width, plan.height};
+    *frameFit = FrameFit{true, plan.width, plan.height, plan.width, plan.height, 0, 0};
     setClass(display, window, plan);
     // The hints go on even with no manager, for one that starts later.
     if (plan.framed) {
@@ -291,10 +313,32 @@ void followFrame(Display* display, unsigned long window, const WindowPlan& plan,
             return;
         }
         break;
+    case ConfigureNotify: {
+        // The old size, after the new one was asked for: the manager applied, or refused the
+        // request by, the old hints it read as it took the window on (its word that nothing
+        // changed comes as a synthetic event).
+        const XConfigureEvent& e = event.xconfigure;
+        if (e.window == window && e.width == frameFit->oldWidth &&
+            e.height == frameFit->oldHeight &&
+            (e.width != frameFit->width || e.height != frameFit->height) &&
+            frameFit->askedAgain < MOST_ASKED_AGAIN && !sizeTakenOver(display, window)) {
+            ++frameFit->askedAgain;
+            ask(display, window, plan, *frameFit);
+        }
+        return;
+    }
     default:
         return;
     }
-    fit(display, window, plan, frameFit);
+    frameFit->fitAt = nowMilliseconds() + FRAME_SETTLE.count();
+}
+
+void settleFrame(Display* display, unsigned long window, const WindowPlan& plan,
+                 FrameFit* frameFit) {
+    if (frameFit->fitAt != 0 && nowMilliseconds() >= frameFit->fitAt) {
+        frameFit->fitAt = 0;
+        fit(display, window, plan, frameFit);
+    }
 }
 
 } // namespace x11

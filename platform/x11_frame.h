@@ -25,6 +25,9 @@ struct WindowPlan {
 struct FrameFit {
     bool useExtents;   // the manager's _NET_FRAME_EXTENTS count; false once it gave the frame up
     int width, height; // the window's own size last asked for
+    int oldWidth, oldHeight; // the one asked for before
+    int askedAgain;          // how often the size was asked for again since
+    long long fitAt;         // when to fit a frame that changed, in steady milliseconds; 0: not to
 };
 
 // Learns the names the fitting uses on the watching connection; once, before anything else here.
@@ -40,10 +43,16 @@ void describeWindow(_XDisplay* display, unsigned long window, const WindowPlan& 
                     FrameFit* fit);
 
 // Takes one event of the watching connection about the window: a new parent, a change of the
-// frame's extents or of the window's state, and fits the window again where the frame changed.
-// A window the manager made full screen or maximised is left as it is.
+// frame's extents or of the window's state, and has the window fit again once the frame has
+// stayed so a moment (settleFrame);
+// a resize back to the size asked for before, by a manager that took the window on with the old
+// size hints, is answered by asking again. A window the manager made full screen or maximised,
+// or the user resized, is left as it is.
 void followFrame(_XDisplay* display, unsigned long window, const WindowPlan& plan, FrameFit* fit,
                  const _XEvent& event);
+
+// Fits the window to a frame that changed, once it has stayed so long enough; without waiting.
+void settleFrame(_XDisplay* display, unsigned long window, const WindowPlan& plan, FrameFit* fit);
 
 // Up to capacity 32-bit items of a property of the given type, from item offset on (X hands
 // them over as longs); how many there were. The one reader of window properties.

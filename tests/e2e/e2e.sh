@@ -444,8 +444,9 @@ seen_frame() {
         "$(($(fact client_height "$file") + top + bottom))"
 }
 
-# Whether the frame seen has the outer size at the outer place, as the manager tells its frame
-# (the size alone under weston, which tells none).
+# Whether the frame seen has the outer size at the outer place (FRAME_AT, "X Y", once the user
+# has moved it), as the manager tells its frame (the size alone under weston, which tells none).
+FRAME_AT="$WINDOW_X $WINDOW_Y"
 frame_fitted() {
     layout "$WORK/layout"
     local seen
@@ -454,7 +455,7 @@ frame_fitted() {
         [ "${seen#* * }" = "$WINDOW_W $WINDOW_H" ]
     else
         [ -n "$(fact extents_left "$WORK/layout")" ] &&
-            [ "$seen" = "$WINDOW_X $WINDOW_Y $WINDOW_W $WINDOW_H" ]
+            [ "$seen" = "$FRAME_AT $WINDOW_W $WINDOW_H" ]
     fi
 }
 
@@ -609,14 +610,18 @@ case_manager_late() {
     quit_with_escape
 }
 
-# The manager $1 runs, and $2 replaces it while the program runs (as --replace does): the
-# window fits the new frame, and once the new manager has it, it stays so.
+# The manager $1 runs, the user moves the window, and $2 replaces the manager while the program
+# runs (as --replace does): the window fits the new frame, which stays where the user put it,
+# and once the new manager has it, it stays so.
 case_manager_replaced() {
     start_server
     start_manager "$1"
     start_pelmora
     wait_window
     wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    FRAME_AT="300 260"
+    xdotool windowmove --sync "$WINDOW" 300 260 || fail "cannot move the window"
+    wait_for "$START_SECONDS" "the frame to be where it was moved" frame_fitted
     local first
     first=$(seen_frame "$WORK/layout")
     remember_check_window
