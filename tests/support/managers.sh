@@ -29,7 +29,8 @@ manager_command() {
     xfwm4) echo dbus-run-session -- xfwm4 --compositor=off $replace ;;
     metacity) echo dbus-run-session -- metacity --compositor=none $replace ;;
     mutter) echo dbus-run-session -- mutter --x11 $replace ;;
-    kwin) echo dbus-run-session -- kwin_x11 $replace ;;
+    # Its compositing off, as the others': what the tests read of the screen is then the window.
+    kwin) echo dbus-run-session -- env KWIN_COMPOSE=N kwin_x11 $replace ;;
     *) fail "no window manager named $1" ;;
     esac
 }
