@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/platform_sdl_x11.h"
+#include "platform/x11_errors.h"
 
 // SDL draws OpenGL to the window itself: a device context stands for its window.
 struct PlatformDeviceContext {
@@ -24,7 +25,8 @@ struct PlatformWindow {
     std::uint32_t style;
     int x, y, width, height; // outer geometry asked for
     SDL_Window* native;      // made when the device context gets its format, or at the first poll
-    bool lost;               // destroyed by someone else; the handle stays until destroyWindow
+    x11::WindowState x11;    // where SDL runs on X11: what the X side knows of it
+    bool lostTold;           // its loss to another client has ended the run
     PlatformDeviceContext deviceContext;
 };
 
@@ -62,56 +64,51 @@ void setError(const char* format, ...) {
     va_end(args);
 }
 
-bool explicitlyRequested(const char* driver) {
+// SDL's drivers that show nothing to anyone, taken only when asked for by name alone (tests
+// run the layer on them); a window there could never be closed.
+bool invisibleDriverAsked() {
     const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
-    return wanted && SDL_strcasestr(wanted, driver) != nullptr;
+    return wanted &&
+           (SDL_strcasecmp(wanted, "offscreen") == 0 || SDL_strcasecmp(wanted, "dummy") == 0);
 }
+
+// What X11 is for, said when there is none: Wayland desktops run X11 programs through Xwayland.
+constexpr const char* X11_NEEDED = "the window needs an X11 display, which Wayland desktops "
+                                   "offer through Xwayland";
+
+x11::WindowState* x11StateOf(unsigned long id);
 
 bool startVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         return true;
     }
     const char* display = SDL_getenv("DISPLAY");
-    if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("XDG_RUNTIME_DIR")) {
-        // Wayland cannot connect without XDG_RUNTIME_DIR (and says so on stderr), so X11 is all
-        // there can be; with no DISPLAY either there is nothing to try.
+    if (!invisibleDriverAsked()) {
+        // The window's outer size and place, its fixed frame and its class are X11's to give;
+        // SDL's Wayland driver has none of them (and crashes on a compositor with no seat), so
+        // X11 it is, whatever SDL_VIDEODRIVER says.
         if (!display) {
-            setError("no display could be opened (DISPLAY is not set)");
+            setError("no display could be opened (DISPLAY is not set; %s)", X11_NEEDED);
             return false;
         }
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     }
     // Ctrl+C and friends keep the system's default action.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (started != 0) {
         if (display) {
-            setError("no display could be opened at DISPLAY=%s (%s)", display, SDL_GetError());
+            // Set, but nothing answered there: name it, since the usual cause is a stale value.
+            setError("no display could be opened (none at DISPLAY=%s; %s)", display,
+                     SDL_GetError());
         } else {
             setError("no display could be opened (%s)", SDL_GetError());
         }
         return false;
     }
-    // SDL falls back to drivers that show nothing to anyone; a window there could never be
-    // closed, so they count as no display unless asked for by name.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver &&
-        (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
-        !explicitlyRequested(driver)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Quit();
-        if (display) {
-            // Set, but nothing answered there: name it, since the usual cause is a stale value.
-            setError("no display could be opened (none at DISPLAY=%s; SDL found only its '%s' "
-                     "driver)",
-                     display, driver);
-        } else {
-            setError("no display could be opened (is DISPLAY set? SDL found only its '%s' driver)",
-                     driver);
-        }
-        return false;
-    }
     SDL_StopTextInput(); // characters come from translateMessage, not from an input method
-    x11::start();
+    x11::start(x11StateOf);
     return true;
 }
 
@@ -123,6 +120,15 @@ void stopVideoIfUnused() {
     }
     x11::stop();
     SDL_Quit();
+}
+
+x11::WindowState* x11StateOf(unsigned long id) {
+    for (PlatformWindow* window : layer.windows) {
+        if (window && window->x11.sdl && window->x11.id == id) {
+            return &window->x11;
+        }
+    }
+    return nullptr;
 }
 
 const ClassEntry* findClass(const char* name) {
@@ -140,7 +146,8 @@ x11::WindowPlan planOf(const PlatformWindow* window) {
                            window->width,
                            window->height,
                            (window->style & (STYLE_BORDER | STYLE_DLGFRAME)) != 0,
-                           (window->style & STYLE_RESIZABLE) != 0};
+                           (window->style & STYLE_RESIZABLE) != 0,
+                           window->windowClass->name};
 }
 
 // Makes the native window, hidden, able to take OpenGL in that format if one is given.
@@ -158,9 +165,10 @@ bool makeNative(PlatformWindow* window, const PixelFormatRequest* format) {
     }
     window->native =
         SDL_CreateWindow(window->title.data(), plan.x, plan.y, plan.width, plan.height, flags);
+    const x11::Native native = x11::nativeOf(window->native);
     const unsigned long visual =
-        window->native && format
-            ? x11::betterVisual(window->native,
+        native.display && format
+            ? x11::betterVisual(native.display, native.id,
                                 x11::FormatRequest{format->colorBits, format->alphaBits,
                                                    format->depthBits, format->stencilBits,
                                                    format->accumBits,
@@ -177,18 +185,28 @@ bool makeNative(PlatformWindow* window, const PixelFormatRequest* format) {
         SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
     }
     if (!window->native) {
-        setError("%s", SDL_GetError());
+        // SDL says nothing when the X server had no visual for it.
+        const char* why = SDL_GetError();
+        setError("%s", why[0] != '\0' ? why : "SDL could not make the window");
         return false;
     }
     return true;
 }
 
-// Shows the window made hidden, once the window manager has learnt what it may do with it and the
-// window has its size inside the manager's frame, so that no one sees it change.
+// Shows the window made hidden, once the window manager has learnt what it may do with it and,
+// where the manager tells its frame beforehand, the window has its size inside the frame, so that
+// no one sees it change. A frame told later is fitted from the message poll.
 void show(PlatformWindow* window) {
-    x11::prepareWindow(window->native, planOf(window));
+    x11::prepareWindow(&window->x11, window->native, planOf(window));
     SDL_ShowWindow(window->native);
-    x11::settleWindow(window->native);
+}
+
+// Destroys the native window, if there is one, and forgets it.
+void dropNative(PlatformWindow* window) {
+    if (window->native) {
+        x11::destroyWindow(&window->x11, window->native);
+        window->native = nullptr;
+    }
 }
 
 PlatformWindow* windowOf(Uint32 windowId) {
@@ -268,9 +286,9 @@ bool translateEvent(const SDL_Event& event, Message* message) {
 }
 
 // True if the server refused a request made while the trap was set; the refusal is the error.
-bool refused(const x11::ErrorTrap& trap, SDL_Window* native) {
+bool refused(const x11::ErrorTrap& trap) {
     std::array<char, 256> text{};
-    if (!trap.failed(native, text.data(), text.size())) {
+    if (!trap.failed(text.data(), text.size())) {
         return false;
     }
     setError("%s", text.data());
@@ -374,9 +392,7 @@ void destroyWindow(WindowHandle window) {
         return;
     }
     window->windowClass->proc(window, MSG_DESTROY, 0, 0);
-    if (window->native) {
-        x11::destroyWindow(window->native);
-    }
+    dropNative(window);
     for (PlatformWindow*& slot : layer.windows) {
         if (slot == window) {
             slot = nullptr;
@@ -403,13 +419,17 @@ bool peekMessage(Message* message) {
         }
     }
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        x11::takeEvents();
         for (PlatformWindow* window : layer.windows) {
             if (window && !window->native && makeNative(window, nullptr)) {
                 show(window); // a window whose device context never got a format
             }
-            if (window && window->native && !window->lost && x11::windowLost(window->native)) {
+            if (window && window->native) {
+                x11::settleWindow(&window->x11);
+            }
+            if (window && window->native && window->x11.lost && !window->lostTold) {
                 // Nothing is left to draw in or to take input from: the run ends, as a failure.
-                window->lost = true;
+                window->lostTold = true;
                 setError("the window was destroyed by another X client");
                 if (!layer.quitPending) {
                     postQuitMessage(1);
@@ -501,7 +521,9 @@ bool setPixelFormat(DeviceContextHandle deviceContext, int formatIndex,
         // Making an OpenGL window loads the driver, whose requests the server may refuse.
         const x11::ErrorTrap trap;
         const bool made = makeNative(deviceContext->window, request);
-        if (refused(trap, deviceContext->window->native) || !made) {
+        if (refused(trap) || !made) {
+            // Gone again, so that the device context can be given a format another time.
+            dropNative(deviceContext->window);
             return false;
         }
     }
@@ -517,7 +539,7 @@ RenderContextHandle createRenderContext(DeviceContextHandle deviceContext) {
     }
     const x11::ErrorTrap trap;
     SDL_GLContext context = SDL_GL_CreateContext(deviceContext->window->native);
-    if (refused(trap, deviceContext->window->native)) {
+    if (refused(trap)) {
         if (context) {
             SDL_GL_DeleteContext(context);
         }
@@ -532,7 +554,11 @@ RenderContextHandle createRenderContext(DeviceContextHandle deviceContext) {
 bool makeRenderContextCurrent(DeviceContextHandle deviceContext,
                               RenderContextHandle renderContext) {
     if (!renderContext) {
-        return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+        if (SDL_GL_MakeCurrent(nullptr, nullptr) != 0) {
+            setError("%s", SDL_GetError());
+            return false;
+        }
+        return true;
     }
     if (!deviceContext || !deviceContext->window->native) {
         setError("no device context");
@@ -543,7 +569,7 @@ bool makeRenderContextCurrent(DeviceContextHandle deviceContext,
     if (current) {
         SDL_GL_SetSwapInterval(1); // pace frames by the display where the driver allows it
     }
-    if (refused(trap, deviceContext->window->native)) {
+    if (refused(trap)) {
         return false;
     }
     if (!current) {
@@ -563,7 +589,7 @@ void releaseDeviceContext(WindowHandle /*window*/, DeviceContextHandle /*deviceC
 }
 
 void swapBuffers(DeviceContextHandle deviceContext) {
-    if (deviceContext && deviceContext->window->native && !deviceContext->window->lost) {
+    if (deviceContext && deviceContext->window->native && !deviceContext->window->x11.lost) {
         SDL_GL_SwapWindow(deviceContext->window->native);
     }
 }

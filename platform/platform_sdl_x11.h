@@ -1,71 +1,58 @@
-// The SDL backend's own work with the X window system, where SDL runs on X11: the window
-// manager's frame and what the window's style means to it, the visual of an OpenGL window, and
-// the X errors that faults from outside bring. A connection of its own to the X server watches
-// the windows without taking SDL's events. Where SDL runs on another video driver, or before
-// start, every call does nothing.
+// The SDL backend's own work with the X window system, where SDL runs on X11. SDL owns the
+// windows and their connection; a connection of our own watches them, without taking SDL's
+// events: the manager's frame (x11_frame.h), X errors (x11_errors.h) and visuals (x11_visual.h)
+// are done through it or beside it. Where SDL runs on another video driver, or before start,
+// every call does nothing.
 #pragma once
 
-#include <cstddef>
+#include "platform/x11_frame.h"
+#include "platform/x11_visual.h"
 
 struct SDL_Window;
+struct _XDisplay;
 
 namespace x11 {
 
+// What the X side keeps of one window; a member of the backend's own window record.
+struct WindowState {
+    SDL_Window* sdl;       // null while not watched
+    unsigned long id;      // the X window
+    _XDisplay* sdlDisplay; // SDL's connection, on which the window was made
+    WindowPlan plan;
+    FrameFit fit;
+    bool lost; // destroyed by another client
+};
+
+// The backend's table of windows, searched by X window id; null if the id is none of ours.
+using WindowFinder = WindowState* (*)(unsigned long id);
+
 // Opens the watching connection and takes over X errors; call once SDL's video runs.
-void start();
+void start(WindowFinder find);
 
 // Gives X errors back to SDL and closes the connection; call before SDL's video stops.
 void stop();
 
-// The pixel format asked for, in bits.
-struct FormatRequest {
-    int colorBits; // red, green and blue together
-    int alphaBits;
-    int depthBits;
-    int stencilBits;
-    int accumBits;
-    bool doubleBuffer;
+// The X window of an SDL window and SDL's connection; a null connection where SDL does not run
+// on X11.
+struct Native {
+    _XDisplay* display;
+    unsigned long id;
 };
+Native nativeOf(SDL_Window* window);
 
-// For an OpenGL window SDL has just made: if its visual has alpha bits though none were asked
-// for, the id of the closest visual GLX offers without them, for SDL to make the window again
-// with; 0 where the window's visual will do, or GLX offers no better.
-unsigned long betterVisual(SDL_Window* window, const FormatRequest& request);
+// Before the window is first shown: watches it and describes it to the window manager, fitting
+// it to the manager's frame where the manager tells the frame beforehand.
+void prepareWindow(WindowState* state, SDL_Window* window, const WindowPlan& plan);
 
-// While one lives, X errors are kept instead of ending the process.
-class ErrorTrap {
-  public:
-    ErrorTrap();
-    ~ErrorTrap();
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
+// Takes whatever the watching connection has brought, without waiting: windows destroyed by
+// others are marked lost, frames that changed are fitted again.
+void takeEvents();
 
-    // Waits until the server has answered every request so far, through the window's connection
-    // (null: none) and ours; true if an X error came, with the first one described in text.
-    bool failed(SDL_Window* window, char* text, std::size_t size) const;
-};
+// Fits the window to its manager's frame where that changed a moment ago; without waiting.
+void settleWindow(WindowState* state);
 
-// Where the window's outer top-left corner goes and its outer size, frame included; whether it
-// has a frame with a caption and whether it may be resized.
-struct WindowPlan {
-    int x, y, width, height;
-    bool framed;
-    bool resizable;
-};
-
-// Before the window is first shown: watches it, tells the window manager what the plan allows,
-// and where the manager can tell its frame beforehand, sizes the window so that the frame and
-// the window inside have the plan's outer size.
-void prepareWindow(SDL_Window* window, const WindowPlan& plan);
-
-// Right after the window is first shown: the same sizing, where the manager told its frame only
-// now.
-void settleWindow(SDL_Window* window);
-
-// True once the window has been destroyed by another X client.
-bool windowLost(SDL_Window* window);
-
-// Destroys the window; the errors that destroying a lost window brings stay quiet.
-void destroyWindow(SDL_Window* window);
+// Destroys the window; the errors that destroying a lost window brings stay quiet, and SDL is
+// not left waiting for news of a window that is gone.
+void destroyWindow(WindowState* state, SDL_Window* window);
 
 } // namespace x11

@@ -6,13 +6,15 @@ BUILD_PACKAGES=(cmake g++ make pkg-config libode-dev libgl-dev libglu1-mesa-dev 
                 libx11-dev libgl1-mesa-dri)
 # Packages that make and check the release files (scripts/package), besides a build's.
 PACKAGE_PACKAGES=(dpkg-dev binutils file lintian desktop-file-utils man-db groff-base zip unzip)
-# The window managers the end-to-end tests run the program under (tests/e2e/CMakeLists.txt
-# names the same).
-WINDOW_MANAGERS=(openbox icewm fluxbox)
+# The window managers the end-to-end tests run the program under, and what they need.
+# shellcheck source=tests/support/managers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/support/managers.sh"
+read -r -a MANAGER_PACKAGE_LIST <<<"${MANAGER_PACKAGES[*]}"
 # Packages the tests need besides; they check the release files too: hardening-check (devscripts),
 # wrestool (icoutils) and xmllint look into them.
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils xdotool valgrind libxtst-dev
-               devscripts icoutils libxml2-utils "${PACKAGE_PACKAGES[@]}" "${WINDOW_MANAGERS[@]}")
+               devscripts icoutils libxml2-utils "${PACKAGE_PACKAGES[@]}"
+               "${MANAGER_PACKAGE_LIST[@]}" "${MANAGER_SUPPORT_PACKAGES[@]}")
 # Packages the Windows build needs (scripts/build-windows): the mingw-w64 cross-compiler with
 # POSIX threads, dpkg-source for ODE's source package, GoogleTest's sources.
 WINDOWS_BUILD_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev googletest)

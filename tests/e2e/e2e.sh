@@ -39,20 +39,20 @@ readonly WINDOW_X=200 WINDOW_Y=200 WINDOW_W=640 WINDOW_H=480
 
 # shellcheck source=tests/support/driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/driver.sh"
+# shellcheck source=tests/support/managers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/managers.sh"
 FAIL_LOGS=(stderr xvfb.log manager.log picture)
 
 WINDOW=
-MANAGER_PID=
 WATCH_PID=
 
-# The window manager and the watch end with the case, by KILL: the server goes next, so nothing
-# they would tidy matters, and fluxbox at times hangs in its own handler of TERM.
+# The watch and the window managers end with the case.
 stop_helpers() {
-    local helper
-    for helper in $WATCH_PID $MANAGER_PID; do
-        kill -KILL "$helper" 2>/dev/null
-        wait "$helper" 2>/dev/null
-    done
+    if [ -n "$WATCH_PID" ]; then
+        kill -KILL "$WATCH_PID" 2>/dev/null
+        wait "$WATCH_PID" 2>/dev/null
+    fi
+    stop_managers
 }
 
 # Starts pelmora in the background with standard output to $1 (a file by default).
@@ -147,8 +147,13 @@ case_window() {
     [ "$state" = IsViewable ] || fail "window map state $state"
 
     local props
-    props=$(xprop -id "$WINDOW" WM_NAME _NET_WM_NAME WM_NORMAL_HINTS) || fail "xprop failed"
+    props=$(xprop -id "$WINDOW" WM_NAME _NET_WM_NAME WM_CLASS WM_NORMAL_HINTS) || fail "xprop failed"
     grep -qx 'WM_NAME(STRING) = "Pelmora"' <<<"$props" || fail "WM_NAME: $props"
+    # The class part is the registered class, which window rules, taskbars and the desktop
+    # entry's StartupWMClass go by; the instance part is the program's name.
+    grep -qx 'WM_CLASS(STRING) = "pelmora", "Kesmor"' <<<"$props" || fail "WM_CLASS: $props"
+    [ "$(xdotool search --class '^Kesmor$' 2>/dev/null)" = "$WINDOW" ] ||
+        fail "xdotool does not find the window by its class"
     grep -qx '_NET_WM_NAME(UTF8_STRING) = "Pelmora"' <<<"$props" || fail "_NET_WM_NAME: $props"
     # Not resizable: a window manager is told the least and the most size are both this one.
     grep -q "minimum size: $WINDOW_W by $WINDOW_H" <<<"$props" || fail "no fixed minimum: $props"
@@ -299,10 +304,8 @@ expect_startup_failure() {
 
 case_no_display() {
     mkdir -m 700 "$WORK/runtime"
-    local unix_sockets=/tmp/.X11-unix number=4242
-    while [ -e "$unix_sockets/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
-        number=$((number + 1))
-    done
+    local number
+    number=$(unused_display_number 4242)
     local quiet=(-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
     # Nothing to connect to at all.
     expect_startup_failure "cannot create the window" "${quiet[@]}" -u XDG_RUNTIME_DIR
@@ -345,11 +348,11 @@ case_streams_closed() {
     local closed
     case $1 in
     stdout)
-        env "${PELMORA_ENV[@]}" "$PELMORA" >&- 2>"$WORK/stderr" &
+        env "${PELMORA_ENV[@]}" "${PELMORA_COMMAND[@]}" >&- 2>"$WORK/stderr" &
         closed=(1)
         ;;
     all)
-        env "${PELMORA_ENV[@]}" "$PELMORA" <&- >&- 2>&- &
+        env "${PELMORA_ENV[@]}" "${PELMORA_COMMAND[@]}" <&- >&- 2>&- &
         closed=(0 1 2)
         ;;
     esac
@@ -399,114 +402,144 @@ case_visual() {
 
 # --- under a window manager --------------------------------------------------------------------
 
-# What each manager was found to do (Debian 12's packages). Whether it tells its frame when
-# asked before the window is shown, so that the window is never seen at another size: fluxbox
-# says it would but does not, so the window is sized as it takes it on. Which requests it turns
-# down for a window of one size that may only be moved and closed; the others it carries out in
-# spite of the hints, and the program goes along with that.
-declare -A TELLS_FRAME_EARLY=([openbox]=yes [icewm]=yes [fluxbox]=no)
-declare -A REFUSES=([openbox]="resize moveresize maximize" [icewm]="maximize" [fluxbox]="")
-
-# Starts the window manager $1 on the case's server, with a home of its own, and waits until it
-# runs: its check window names itself.
-start_manager() {
-    local home=$WORK/home
-    mkdir -p "$home/bin"
-    local command=("$1")
-    case $1 in
-    openbox) command+=(--sm-disable) ;;
-    fluxbox)
-        # fluxbox sets the wallpaper through fbsetbg, which finds no program for it here and
-        # puts a message box over the screen instead.
-        printf '#!/bin/sh
-exit 0
-' >"$home/bin/fbsetbg"
-        chmod +x "$home/bin/fbsetbg"
-        ;;
-    esac
-    HOME=$home PATH="$home/bin:$PATH" "${command[@]}" >"$WORK/manager.log" 2>&1 &
-    MANAGER_PID=$!
-    wait_for "$START_SECONDS" "$1 to start" manager_runs "$1"
+# Escape, with the keyboard's focus given to the window first, as a user clicks into it: a
+# manager started late, or weston, need not give it, and keys reach the program only in the
+# window that has it. The key's release may be left held in the server when the window goes
+# before it (see send_keys): it is let go.
+quit_with_escape() {
+    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+    send_keys Escape
+    expect_exit 0
+    xdotool keyup Escape 2>/dev/null || true
 }
 
-# Whether the window manager $1 runs: its check window names itself.
-manager_runs() {
-    kill -0 "$MANAGER_PID" 2>/dev/null || fail "$1 ended at start"
-    local check
-    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
-    [ -n "$check" ] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null |
-        grep -q "window id # $check\$"
+# What each manager was found to do (Debian 12's packages; see docs/testing.md). Whether it tells
+# its frame when asked before the window is shown, so that the window is never seen at another
+# size (the others frame it as they take it on, and the window fits itself then). Which requests
+# it turns down for a window of one size that may only be moved and closed; the others it carries
+# out in spite of the hints, and the program goes along with that. Whether its frame window is
+# larger than the frame seen, by borders it draws invisible (the frame seen is the window and the
+# manager's _NET_FRAME_EXTENTS). weston publishes no extents: the window keeps the whole outer
+# size, and weston places it itself.
+# mutter tells its frame beforehand too, but maps its frame window before it gives it its size;
+# as it composites, what is seen is what it paints, not that window.
+declare -A TELLS_FRAME_EARLY=([openbox]=yes [icewm]=yes [fluxbox]=no [xfwm4]=yes [metacity]=yes
+                              [mutter]=no [kwin]=no [weston]=no)
+declare -A REFUSES=([openbox]="resize moveresize maximize" [icewm]="maximize" [fluxbox]=""
+                    [xfwm4]="resize moveresize maximize"
+                    [metacity]="resize moveresize maximize fullscreen"
+                    [mutter]="resize moveresize maximize fullscreen"
+                    [kwin]="resize moveresize maximize" [weston]="")
+declare -A INVISIBLE_BORDERS=([mutter]=yes)
+
+# The frame as the user sees it, "X Y WIDTH HEIGHT", from a layout file: the window and the
+# manager's extents around it; the window alone where the manager tells none.
+seen_frame() {
+    local file=$1 left right top bottom
+    left=$(fact extents_left "$file") right=$(fact extents_right "$file")
+    top=$(fact extents_top "$file") bottom=$(fact extents_bottom "$file")
+    : "${left:=0}" "${right:=0}" "${top:=0}" "${bottom:=0}"
+    echo "$(($(fact client_x "$file") - left)) $(($(fact client_y "$file") - top))" \
+        "$(($(fact client_width "$file") + left + right))" \
+        "$(($(fact client_height "$file") + top + bottom))"
 }
 
-# The manager's frame, title and borders included, has the outer size at the outer place; the
-# window is what the frame leaves inside it by the manager's own extents, which agree with where
-# the frame window lies; the manager offers neither resizing nor maximising; where the manager
-# tells its frame beforehand, the frame never shows at another size or place. Escape ends it.
+# Whether the frame seen has the outer size at the outer place (FRAME_AT, "X Y", once the user
+# has moved it), as the manager tells its frame (the size alone under weston, which tells none).
+FRAME_AT="$WINDOW_X $WINDOW_Y"
+frame_fitted() {
+    layout "$WORK/layout"
+    local seen
+    seen=$(seen_frame "$WORK/layout")
+    if [ "$MANAGER_NAME" = weston ]; then
+        [ "${seen#* * }" = "$WINDOW_W $WINDOW_H" ]
+    else
+        [ -n "$(fact extents_left "$WORK/layout")" ] &&
+            [ "$seen" = "$FRAME_AT $WINDOW_W $WINDOW_H" ]
+    fi
+}
+
+# The window's size hints pin it to its own size now.
+expect_pinned_size() {
+    local width=$1 height=$2 hints
+    hints=$(xprop -id "$WINDOW" WM_NORMAL_HINTS) || fail "xprop failed"
+    grep -q "minimum size: $width by $height" <<<"$hints" || fail "no fixed minimum: $hints"
+    grep -q "maximum size: $width by $height" <<<"$hints" || fail "no fixed maximum: $hints"
+}
+
+# The manager's frame, title and borders included, has the outer size at the outer place as the
+# user sees it; where no borders are drawn invisible, the frame window is exactly that; the
+# manager offers neither resizing nor maximising; the window is pinned to its size; where the
+# manager tells its frame beforehand, the frame never shows at another size or place, and
+# elsewhere it ends there. Escape ends it.
 case_manager_frame() {
     local manager=$1
-    start_server
-    start_manager "$manager"
+    if [ "$manager" = weston ]; then
+        start_weston
+    else
+        start_server
+        start_manager "$manager"
+    fi
     "$XDRIVE" watch - $((START_SECONDS * 2)) >"$WORK/watch" &
     WATCH_PID=$!
     wait_for "$START_SECONDS" "the watch to begin" grep -qx ready "$WORK/watch"
     start_pelmora
     wait_window
-    layout "$WORK/layout"
+    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
     local file=$WORK/layout
     note "$manager: $(tr '\n' ' ' <"$file")"
-    local left right top bottom
-    left=$(fact extents_left "$file") right=$(fact extents_right "$file")
-    top=$(fact extents_top "$file") bottom=$(fact extents_bottom "$file")
-    [ -n "$left" ] || fail "$manager tells no frame extents"
-    [ "$(fact frame_x "$file"),$(fact frame_y "$file")" = "$WINDOW_X,$WINDOW_Y" ] ||
-        fail "the frame is not at ($WINDOW_X, $WINDOW_Y)"
-    [ "$(fact frame_width "$file")x$(fact frame_height "$file")" = "${WINDOW_W}x${WINDOW_H}" ] ||
-        fail "the frame is not ${WINDOW_W}x${WINDOW_H}"
-    [ "$(fact client_x "$file"),$(fact client_y "$file")" = \
-        "$((WINDOW_X + left)),$((WINDOW_Y + top))" ] || fail "the window is not inside the extents"
-    local width=$((WINDOW_W - left - right)) height=$((WINDOW_H - top - bottom))
-    [ "$(fact client_width "$file")x$(fact client_height "$file")" = "${width}x${height}" ] ||
-        fail "the window does not fill the frame's inside"
+    if [ "$manager" != weston ]; then
+        [ -n "$(fact extents_left "$file")" ] || fail "$manager tells no frame extents"
+        local frame
+        frame="$(fact frame_x "$file") $(fact frame_y "$file") $(fact frame_width "$file")"
+        frame+=" $(fact frame_height "$file")"
+        [ "${INVISIBLE_BORDERS[$manager]:-}" = yes ] || [ "$frame" = "$(seen_frame "$file")" ] ||
+            fail "the frame window ($frame) is not the frame the extents tell"
+    fi
     local allowed
     allowed=$(fact allowed "$file")
     ! grep -qE '_NET_WM_ACTION_(RESIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT)' <<<"$allowed" ||
         fail "$manager offers to resize or maximise: $allowed"
-    local hints
-    hints=$(xprop -id "$WINDOW" WM_NORMAL_HINTS) || fail "xprop failed"
-    grep -q "minimum size: $width by $height" <<<"$hints" || fail "no fixed minimum: $hints"
-    grep -q "maximum size: $width by $height" <<<"$hints" || fail "no fixed maximum: $hints"
+    expect_pinned_size "$(fact client_width "$file")" "$(fact client_height "$file")"
 
-    # Every place and size the frame had from its first showing on; one only, unless the
-    # manager would not tell its frame beforehand.
+    # Every place and size the frame window had from its first showing on; one only, the last,
+    # unless the manager would not tell its frame beforehand.
     kill "$WATCH_PID"
     wait "$WATCH_PID" 2>/dev/null
     WATCH_PID=
-    local shown
+    local shown final
     shown=$(awk -v frame="$(fact frame "$file")" '
         $2 == frame && ($1 == "create" || $1 == "configure") { now = $3 " " $4 " " $5 " " $6 }
         $2 == frame && $1 == "map" && !mapped { mapped = 1; print now }
         $2 == frame && $1 == "configure" && mapped { print now }' "$WORK/watch" | uniq)
+    final="$(fact frame_x "$file") $(fact frame_y "$file") $(fact frame_width "$file")"
+    final+=" $(fact frame_height "$file")"
     note "the frame as shown: $(tr '\n' ';' <<<"$shown")"
     if [ "${TELLS_FRAME_EARLY[$manager]}" = yes ]; then
-        [ "$shown" = "$WINDOW_X $WINDOW_Y $WINDOW_W $WINDOW_H" ] ||
-            fail "the frame was seen at another place or size"
-    else
-        [ "$(tail -n 1 <<<"$shown")" = "$WINDOW_X $WINDOW_Y $WINDOW_W $WINDOW_H" ] ||
-            fail "the frame did not end at its place and size"
+        [ "$shown" = "$final" ] || fail "the frame was seen at another place or size"
     fi
     expect_frames
-    send_keys Escape
-    expect_exit 0
+    if [ "$manager" = weston ]; then
+        # weston's headless seat gives X clients no keyboard: its close button instead.
+        "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
+        expect_exit 0
+    else
+        quit_with_escape
+    fi
 }
 
 # The manager's close (a pager's or the title bar's): the program ends with 0, saying nothing.
 case_manager_close() {
-    start_server
-    start_manager "$1"
+    start_desktop "$1"
     start_pelmora
     wait_window
     expect_frames
-    "$XDRIVE" ask "$WINDOW" close || fail "cannot ask the manager to close the window"
+    if [ "$1" = weston ]; then
+        # weston takes no close request from others; its close button sends this.
+        "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
+    else
+        "$XDRIVE" ask "$WINDOW" close || fail "cannot ask the manager to close the window"
+    fi
     expect_exit 0
     expect_banner
     expect_quiet
@@ -518,10 +551,10 @@ case_manager_close() {
 # the manager made it, and Escape still ends it with 0.
 case_manager_request() {
     local manager=$1 request=$2
-    start_server
-    start_manager "$manager"
+    start_desktop "$manager"
     start_pelmora
     wait_window
+    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
     expect_frames
     layout "$WORK/before"
     "$XDRIVE" ask "$WINDOW" "$request" || fail "cannot ask $manager to $request"
@@ -539,8 +572,101 @@ case_manager_request() {
     layout "$WORK/later"
     [ "$(facts_of "$WORK/later" "${geometry[@]}")" = "$after" ] ||
         fail "the window changed after the manager's $request"
-    send_keys Escape
-    expect_exit 0
+    quit_with_escape
+}
+
+# Another client destroys the window under the manager $1, again and again, as the race between
+# the manager's news and the program's own shows only in some runs: every run ends with 1 and
+# the one line, never hangs.
+readonly DESTROYED_RUNS=8
+case_manager_destroyed() {
+    start_desktop "$1"
+    local run
+    for run in $(seq "$DESTROYED_RUNS"); do
+        start_pelmora
+        wait_window
+        wait_for "$START_SECONDS" "the banner" banner_written
+        xdotool windowclose "$WINDOW" || fail "cannot destroy the window"
+        wait_end "$EXIT_SECONDS"
+        [ "$CODE" -eq 1 ] || fail "run $run: exit code $CODE, expected 1"
+        [ "$(cat "$WORK/stderr")" = "pelmora: the run cannot go on: the window was destroyed by another X client" ] ||
+            fail "run $run: standard error is not the one line expected"
+    done
+    note "$DESTROYED_RUNS runs, each ended with 1"
+}
+
+# A manager ($1) starts after the window is shown, as a session's autostart would: the window
+# fits itself into the new frame, the frame's corner at the place asked for, and draws on.
+case_manager_late() {
+    start_server
+    start_pelmora
+    wait_window
+    expect_frames
+    start_manager "$1"
+    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    note "$1 late: $(seen_frame "$WORK/layout")"
+    expect_pinned_size "$(fact client_width "$WORK/layout")" "$(fact client_height "$WORK/layout")"
+    expect_frames
+    quit_with_escape
+}
+
+# The manager $1 runs, the user moves the window, and $2 replaces the manager while the program
+# runs (as --replace does): the window fits the new frame, which stays where the user put it,
+# and once the new manager has it, it stays so.
+case_manager_replaced() {
+    start_server
+    start_manager "$1"
+    start_pelmora
+    wait_window
+    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    FRAME_AT="300 260"
+    xdotool windowmove --sync "$WINDOW" 300 260 || fail "cannot move the window"
+    wait_for "$START_SECONDS" "the frame to be where it was moved" frame_fitted
+    local first
+    first=$(seen_frame "$WORK/layout")
+    remember_check_window
+    start_manager "$2" replace
+    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    note "$1 then $2: $first; $(tr '\n' ' ' <"$WORK/layout")"
+    [ -n "$(fact extents_left "$WORK/layout")" ] || fail "$2 tells no frame extents"
+    expect_frames
+    frame_fitted || fail "the frame changed again: $(seen_frame "$WORK/layout")"
+    quit_with_escape
+}
+
+# Whether the window's own size is $1 (WIDTHxHEIGHT).
+client_is() {
+    layout "$WORK/layout"
+    [ "$(fact client_width "$WORK/layout")x$(fact client_height "$WORK/layout")" = "$1" ]
+}
+
+# A frame that changes while the program runs, as a manager's new theme makes it: told by the
+# window's _NET_FRAME_EXTENTS (written here, with no manager, as one would), the window gives up
+# the frame's room and draws on; told the frame is gone, it takes the whole size again.
+case_frame_changes() {
+    start_server
+    start_pelmora
+    wait_window
+    wait_for "$START_SECONDS" "the banner" banner_written
+    local extents left right top bottom width height
+    for extents in "4 6 30 8" "0 0 0 0"; do
+        read -r left right top bottom <<<"$extents"
+        "$XDRIVE" extents "$WINDOW" "$left,$right,$top,$bottom" || fail "cannot set the extents"
+        width=$((WINDOW_W - left - right)) height=$((WINDOW_H - top - bottom))
+        wait_for "$START_SECONDS" "the window to be ${width}x${height}" client_is "${width}x${height}"
+        expect_pinned_size "$width" "$height"
+        expect_frames
+    done
+    quit_with_escape
+}
+
+# A Wayland compositor and no X server: the program says in one line that it needs X11, which
+# Wayland desktops offer through Xwayland, and ends with 1, also when SDL is told to use Wayland.
+case_wayland_native() {
+    start_wayland_only
+    expect_startup_failure "cannot create the window" -u DISPLAY
+    grep -q 'Xwayland' "$WORK/ours" || fail "the line does not point to Xwayland"
+    expect_startup_failure "cannot create the window" -u DISPLAY SDL_VIDEODRIVER=wayland
 }
 
 run_case() {
@@ -559,8 +685,13 @@ run_case() {
     streams-closed-stdout | streams-closed-all) case_streams_closed "${CASE#streams-closed-}" ;;
     window-destroyed) case_window_destroyed ;;
     visual-16 | visual-24) case_visual "${CASE#visual-}" ;;
+    frame-changes) case_frame_changes ;;
+    wayland-native) case_wayland_native ;;
     manager-*-frame) case_manager_frame "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;
+    manager-*-destroyed) case_manager_destroyed "$(cut -d- -f2 <<<"$CASE")" ;;
+    manager-*-late) case_manager_late "$(cut -d- -f2 <<<"$CASE")" ;;
+    replaced-*-by-*) case_manager_replaced "$(cut -d- -f2 <<<"$CASE")" "$(cut -d- -f4 <<<"$CASE")" ;;
     manager-*-resize | manager-*-moveresize | manager-*-maximize | manager-*-fullscreen)
         case_manager_request "$(cut -d- -f2 <<<"$CASE")" "$(cut -d- -f3 <<<"$CASE")"
         ;;

@@ -161,6 +161,10 @@ case_desktop_entry() {
         [ -x "$UNPACKED/$dir/$command" ] && found=$dir/$command
     done
     [ -n "$found" ] || fail "Exec names '$command', which the package does not put on the PATH"
+    # Taskbars match the running window to its entry by the class part of its WM_CLASS, which is
+    # the registered class (the e2e window case reads it off the window).
+    [ "$(sed -n 's/^StartupWMClass=//p' "$entry")" = Kesmor ] ||
+        fail "StartupWMClass is not the window's class, Kesmor"
     note "Exec=$command starts /$found"
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/gl_context.h"
 #include "platform/platform.h"
+#include "platform/x11_errors.h"
 #include "x_display.h"
 
 namespace {
@@ -217,6 +218,35 @@ TEST_F(PlatformTest, WindowHasItsTitleAndTheRequestedGeometry) {
     EXPECT_TRUE(facts.sizePinned) << "the window can be resized";
 }
 
+// The layer's X error traps: each keeps the errors that come while it is the innermost one
+// armed, and an outer one goes on after an inner one has ended.
+TEST_F(PlatformTest, ErrorTrapsNestAndKeepOnlyTheirOwn) {
+    openWindow(); // the layer runs on X11 and holds the X errors
+    std::array<char, 256> text{};
+    const x11::ErrorTrap outer;
+    x_.makeRefusedRequest();
+    {
+        const x11::ErrorTrap inner;
+        EXPECT_FALSE(inner.failed(text.data(), text.size()))
+            << "the outer trap's error: " << text.data();
+        x_.makeRefusedRequest();
+        ASSERT_TRUE(inner.failed(text.data(), text.size()));
+        EXPECT_NE(std::string(text.data()).find("X_MapWindow"), std::string::npos) << text.data();
+    }
+    EXPECT_TRUE(outer.failed(text.data(), text.size()));
+
+    const x11::ErrorTrap clean;
+    {
+        const x11::ErrorTrap inner;
+        x_.makeRefusedRequest();
+        EXPECT_TRUE(inner.failed(text.data(), text.size()));
+    }
+    EXPECT_FALSE(clean.failed(text.data(), text.size()))
+        << "the inner trap's error: " << text.data();
+    x_.makeRefusedRequest(); // and the outer trap takes errors again
+    EXPECT_TRUE(clean.failed(text.data(), text.size()));
+}
+
 // Tests that read the screen or type on the keyboard: any other test's window can cover ours or
 // take the keyboard focus, which is the whole display's, so these run alone (see CMakeLists.txt).
 using PlatformScreenTest = PlatformTest;
@@ -380,6 +410,44 @@ TEST(PlatformSleep, NeverReturnsBeforeTheTimeAsked) {
                 << "asked for " << milliseconds << " ms, slept " << slept << " ns";
         }
     }
+}
+
+// A window the server will not make for OpenGL (SDL told to take a visual that is none) fails to
+// get its format and says why; once the cause is gone, the same device context gets its format
+// and a context: nothing of the failed try is left in the way. In a fresh child, as SDL's state
+// is the whole process's.
+[[noreturn]] void retryAfterRefusedWindow() {
+    setenv("SDL_VIDEO_X11_WINDOW_VISUALID", "0x1", 1);
+    registerWindowClass(WindowClass{0, recordingProc, "Retry", nullptr, nullptr, nullptr});
+    WindowHandle window = createWindow("Retry", "Pelmora", STYLE, LEFT, TOP, WIDTH, HEIGHT);
+    if (!window) {
+        std::fprintf(stderr, "no window: %s\n", lastPlatformError());
+        std::exit(2);
+    }
+    DeviceContextHandle deviceContext = nullptr;
+    RenderContextHandle renderContext = nullptr;
+    if (createGLContext(window, &deviceContext, &renderContext)) {
+        std::fprintf(stderr, "a context on a visual that is none\n");
+        std::exit(3);
+    }
+    if (lastPlatformError()[0] == '\0') {
+        std::fprintf(stderr, "the refusal left no error text\n");
+        std::exit(4);
+    }
+    unsetenv("SDL_VIDEO_X11_WINDOW_VISUALID");
+    if (!createGLContext(window, &deviceContext, &renderContext)) {
+        std::fprintf(stderr, "retry failed: %s\n", lastPlatformError());
+        std::exit(5);
+    }
+    destroyGLContext(window, deviceContext, renderContext);
+    destroyWindow(window);
+    std::exit(0);
+}
+
+TEST(PlatformRetryTest, AFormatRefusedCanBeAskedForAgain) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display; scripts/test starts Xvfb";
+    EXPECT_EXIT(retryAfterRefusedWindow(), ::testing::ExitedWithCode(0), "");
 }
 
 // Without a display the layer must fail and say why. SDL's state is the whole process's, so each

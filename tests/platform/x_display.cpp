@@ -56,6 +56,12 @@ bool XDisplay::requestClose(WindowId window) const {
     return xclient::requestClose(display_, window) && xclient::sync(display_);
 }
 
+void XDisplay::makeRefusedRequest() const {
+    constexpr Window NO_WINDOW = 0x1FFFFFFF; // beyond every client's id range
+    XMapWindow(display_, NO_WINDOW);
+    XSync(display_, False);
+}
+
 long XDisplay::pixelAt(WindowId window, int x, int y) const {
     XWindowAttributes attributes{};
     XImage* image = XGetWindowAttributes(display_, window, &attributes)

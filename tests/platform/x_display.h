@@ -50,6 +50,10 @@ class XDisplay {
     // returns once the server has taken it. False if it could not be sent.
     bool requestClose(WindowId window) const;
 
+    // Asks the server to map a window id that names nothing, and waits for its refusal, which
+    // goes to the process's X error handler.
+    void makeRefusedRequest() const;
+
     // The colour the X server shows at (x, y) of the window, as 0xRRGGBB; -1 if it cannot say.
     long pixelAt(WindowId window, int x, int y) const;
 

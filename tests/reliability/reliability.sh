@@ -282,11 +282,7 @@ case_leak_program_planted() {
 failed_start_leak_check() {
     local want
     if [ "$1" = display ]; then
-        local number=4900
-        while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do
-            number=$((number + 1))
-        done
-        export DISPLAY=":$number"
+        export DISPLAY=":$(unused_display_number 4900)"
         # A session directory, so that SDL's other drivers fail quietly as well.
         mkdir -m 700 "$WORK/runtime"
         export XDG_RUNTIME_DIR="$WORK/runtime"

@@ -15,6 +15,8 @@
 //                                   resize (the core protocol's request), moveresize (EWMH's),
 //                                   maximize, fullscreen or close; returns once the
 //                                   manager has dealt with it (close: once it is sent)
+//   xdrive extents WINDOW L,R,T,B   sets the window's _NET_FRAME_EXTENTS, as a window manager
+//                                   tells its frame (0,0,0,0: none)
 //   xdrive watch   - SECONDS        for SECONDS, prints how the top-level windows are created,
 //                                   configured, mapped and destroyed, one line each as it comes;
 //                                   the first line, "ready", says the watch has begun
@@ -454,6 +456,17 @@ int ask(Display* display, Window window, std::string_view request) {
     return finish(display);
 }
 
+int setExtents(Display* display, Window window, const char* text) {
+    std::array<long, 4> extents{};
+    if (std::sscanf(text, "%ld,%ld,%ld,%ld", &extents[0], &extents[1], &extents[2], &extents[3]) !=
+        4) {
+        return fail("extents are LEFT,RIGHT,TOP,BOTTOM");
+    }
+    XChangeProperty(display, window, atom(display, "_NET_FRAME_EXTENTS"), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(extents.data()), 4);
+    return finish(display);
+}
+
 int watch(Display* display, const char* secondsText) {
     std::chrono::steady_clock::time_point deadline;
     if (!parseDeadline(secondsText, &deadline)) {
@@ -494,14 +507,14 @@ int watch(Display* display, const char* secondsText) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
-        return fail("usage: xdrive wait|key|storm|close|fill|picture|layout|ask|watch WINDOW "
-                    "[ARGUMENT]");
+        return fail("usage: xdrive wait|key|storm|close|fill|picture|layout|ask|extents|watch "
+                    "WINDOW [ARGUMENT]");
     }
     const std::string_view command = argv[1];
     const char* name = argv[2];
     const char* argument = argc == 4 ? argv[3] : nullptr;
     const bool needsArgument = command == "wait" || command == "key" || command == "storm" ||
-                               command == "ask" || command == "watch";
+                               command == "ask" || command == "watch" || command == "extents";
     const bool takesNone = command == "layout";
     const bool fits = needsArgument ? argument != nullptr
                       : takesNone   ? argument == nullptr
@@ -542,6 +555,9 @@ int main(int argc, char** argv) {
     }
     if (command == "fill") {
         return fillWhite(display, window, argument);
+    }
+    if (command == "extents") {
+        return setExtents(display, window, argument);
     }
     if (command == "layout") {
         return layout(display, window);

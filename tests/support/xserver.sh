@@ -12,6 +12,16 @@ readonly FIRST_DISPLAY=300 LAST_DISPLAY=499
 XVFB_PID=
 XVFB_NUMBER=
 
+# The first display number from $1 on that no server holds (no lock file, no socket): for a
+# DISPLAY that names a server that is not there.
+unused_display_number() {
+    local number=$1
+    while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do
+        number=$((number + 1))
+    done
+    echo "$number"
+}
+
 take_server_turn() {
     exec 5>"${TMPDIR:-/tmp}/pelmora-test-xvfb.lock"
     flock -w "$START_SECONDS" 5

@@ -1,0 +1,147 @@
+# Window managers on private X servers, headless, for the end-to-end tests and the benchmarks,
+# sourced by their drivers after driver.sh, which gives what this uses: fail, WORK,
+# START_SECONDS, wait_for, and xserver.sh's start_server and take_server_turn.
+# shellcheck shell=bash
+#
+# The one list of the managers the tests run the program under, and the Debian packages each
+# needs; scripts/common.sh installs them and tests/e2e/CMakeLists.txt reads the list from here.
+# weston is a Wayland compositor whose Xwayland is the X server: the program runs on it as on any
+# desktop that offers X11 through Xwayland.
+WINDOW_MANAGERS=(openbox icewm fluxbox xfwm4 metacity mutter kwin weston)
+declare -A MANAGER_PACKAGES=([openbox]=openbox [icewm]=icewm [fluxbox]=fluxbox [xfwm4]=xfwm4
+                            [metacity]=metacity [mutter]=mutter [kwin]=kwin-x11
+                            [weston]="weston xwayland")
+# What the session managers need besides: a session bus.
+MANAGER_SUPPORT_PACKAGES=(dbus-daemon)
+
+MANAGER_PID=    # the manager's process group, while it runs
+MANAGER_NAME=
+
+# The command that runs manager $1 on $DISPLAY; with $2 = replace, taking over from the one that
+# runs. The desktops' own managers want a session bus, a private one here.
+manager_command() {
+    local replace=
+    [ "${2:-}" = replace ] && replace=--replace
+    case $1 in
+    openbox) echo openbox --sm-disable $replace ;;
+    icewm) echo icewm $replace ;;
+    fluxbox) echo fluxbox ;;
+    xfwm4) echo dbus-run-session -- xfwm4 --compositor=off $replace ;;
+    metacity) echo dbus-run-session -- metacity --compositor=none $replace ;;
+    mutter) echo dbus-run-session -- mutter --x11 $replace ;;
+    # Its compositing off, as the others': what the tests read of the screen is then the window.
+    kwin) echo dbus-run-session -- env KWIN_COMPOSE=N kwin_x11 $replace ;;
+    *) fail "no window manager named $1" ;;
+    esac
+}
+
+# Starts the window manager $1 (replace as $2: taking over from the one that runs) on the
+# server of $DISPLAY, with a home and a runtime folder of its own, in a process group of its own
+# so that all it starts ends with it; waits until it runs: its check window names itself.
+start_manager() {
+    local name=$1 home=$WORK/home-$1
+    mkdir -p "$home/bin" "$home/runtime"
+    chmod 700 "$home/runtime"
+    if [ "$name" = fluxbox ]; then
+        # fluxbox sets the wallpaper through fbsetbg, which finds no program for it here and
+        # puts a message box over the screen instead.
+        printf '#!/bin/sh\nexit 0\n' >"$home/bin/fbsetbg"
+        chmod +x "$home/bin/fbsetbg"
+    fi
+    local command
+    read -r -a command <<<"$(manager_command "$name" "${2:-}")"
+    # A manager replaced goes on running until it sees it lost: it is the case's to end too.
+    [ -n "$MANAGER_PID" ] && REPLACED_PIDS+=("$MANAGER_PID")
+    # The others keep the driver's disabled bus: an empty address would have D-Bus start a bus
+    # of its own outside the process group.
+    HOME=$home XDG_RUNTIME_DIR=$home/runtime PATH="$home/bin:$PATH" \
+        setsid "${command[@]}" >>"$WORK/manager.log" 2>&1 </dev/null &
+    MANAGER_PID=$!
+    MANAGER_NAME=$name
+    wait_for "$START_SECONDS" "$name to start" manager_runs "$name"
+}
+REPLACED_PIDS=()
+
+# Whether the window manager started last runs: its process is there and the root's check window
+# names itself, and is not the check window of a manager it replaced.
+manager_runs() {
+    kill -0 "$MANAGER_PID" 2>/dev/null || fail "$1 ended at start"
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
+    [ -n "$check" ] && [ "$check" != "${REPLACED_CHECK:-}" ] &&
+        xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id # $check\$"
+}
+
+# The check window of the manager running now, before another replaces it.
+remember_check_window() {
+    REPLACED_CHECK=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+        awk '/window id/ { print $NF }')
+}
+
+# Starts weston headless with its Xwayland and a runtime folder of its own, and exports the
+# DISPLAY of that X server; Xwayland starts when the first X client connects.
+start_weston() {
+    local runtime=$WORK/weston-runtime
+    mkdir -p "$runtime"
+    chmod 700 "$runtime"
+    # weston picks the display number itself: it takes the turn the private servers take.
+    take_server_turn || fail "no turn to start weston in time"
+    XDG_RUNTIME_DIR=$runtime setsid weston --backend=headless-backend.so --xwayland \
+        --socket=pelmora-wayland --idle-time=0 >"$WORK/manager.log" 2>&1 </dev/null 5>&- &
+    MANAGER_PID=$!
+    MANAGER_NAME=weston
+    local end=$((SECONDS + START_SECONDS)) number=
+    until number=$(grep -o 'xserver listening on display :[0-9]*' "$WORK/manager.log" |
+        grep -o '[0-9]*$'); do
+        kill -0 "$MANAGER_PID" 2>/dev/null || fail "weston ended at start"
+        [ "$SECONDS" -lt "$end" ] || fail "weston's X server was not ready in time"
+        sleep 0.1
+    done
+    exec 5>&-
+    export DISPLAY=":$number"
+}
+
+# Starts a native Wayland compositor (weston headless, no X server) and exports WAYLAND_DISPLAY
+# and XDG_RUNTIME_DIR for it; DISPLAY is unset.
+start_wayland_only() {
+    local runtime=$WORK/wayland-runtime
+    mkdir -p "$runtime"
+    chmod 700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime setsid weston --backend=headless-backend.so \
+        --socket=pelmora-wayland --idle-time=0 >"$WORK/manager.log" 2>&1 </dev/null &
+    MANAGER_PID=$!
+    MANAGER_NAME=weston
+    wait_for "$START_SECONDS" "weston's socket" test -S "$runtime/pelmora-wayland"
+    unset DISPLAY
+    export WAYLAND_DISPLAY=pelmora-wayland XDG_RUNTIME_DIR=$runtime
+}
+
+# A desktop for the program: manager $1 on a private X server, or weston's own X server.
+start_desktop() {
+    if [ "$1" = weston ]; then
+        start_weston
+    else
+        start_server
+        start_manager "$1"
+    fi
+}
+
+# Ends every manager started here, with all each started, by KILL: the server goes next, so
+# nothing they would tidy matters, and fluxbox at times hangs in its own handler of TERM. weston
+# alone is asked first: it removes its X server's lock and socket as it ends.
+stop_managers() {
+    local group
+    if [ "$MANAGER_NAME" = weston ] && [ -n "$MANAGER_PID" ]; then
+        kill -TERM "$MANAGER_PID" 2>/dev/null
+        local end=$((SECONDS + 5))
+        while kill -0 "$MANAGER_PID" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do
+            sleep 0.1
+        done
+    fi
+    for group in "${REPLACED_PIDS[@]}" $MANAGER_PID; do
+        kill -KILL -- "-$group" 2>/dev/null
+        wait "$group" 2>/dev/null
+    done
+    MANAGER_PID=
+    REPLACED_PIDS=()
+}
