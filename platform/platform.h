@@ -46,7 +46,7 @@ enum MessageId : std::uint32_t {
 };
 
 // Key codes carried by key messages. Character keys carry their unshifted character.
-enum KeyCode : MessageParam {
+enum Key : MessageParam {
     KEY_BACKSPACE = 0x08,
     KEY_TAB = 0x09,
     KEY_RETURN = 0x0D,

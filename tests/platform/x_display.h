@@ -1,7 +1,6 @@
 // The test's own connection to the X server, to look at our windows as the window system sees
 // them and to send them real input, through the tests' X client (support/x_client.h). Xlib stays
-// behind this header: its KeyCode, None and Bool would clash with the platform layer's and gtest's
-// names.
+// behind this header: its None and Bool macros would clash with gtest's names.
 #pragma once
 
 #include <string>
