@@ -108,8 +108,8 @@ def long_runs(name):
     return (statistics.median(fps), statistics.median(memory), len(fps)) if fps else (NAN, NAN, 0)
 
 
-def program_rows(heading, startup, ours, limit, name, first_limit):
-    """Start to banner and to the first frame, hyperfine's medians, against the limit."""
+def program_rows(heading, startup, ours, limit, name, first_limit, banner_limit=None):
+    """Start to banner and to the first frame, hyperfine's medians, against the limits."""
     with open(path(startup)) as file:
         results = {r["command"]: r for r in json.load(file)["results"]}
     us = lambda what: results[what]["median"] * 1e6 if what in results else NAN
@@ -117,11 +117,11 @@ def program_rows(heading, startup, ours, limit, name, first_limit):
                        (" first frame", ": start to first swapped frame")]:
         mine, theirs = us(ours + what), us(limit + what)
         runs = len(results.get(ours + what, {}).get("times", []))
-        target = first_limit and what == " first frame"
+        target = first_limit if what == " first frame" else banner_limit
         row(heading + (text % runs if "%" in text else text), duration(mine),
             name + (": start to its banner" if what == " banner" else ""), duration(theirs),
             ratio(mine, theirs),
-            verdict(mine / theirs <= first_limit, "≤ %.1f×" % first_limit) if target else "")
+            verdict(mine / theirs <= target, "≤ %g×" % target) if target else "")
     return us(ours + " first frame")
 
 
@@ -260,7 +260,9 @@ def main():
         under = "" if manager == "none" else " under " + manager
         first[manager] = program_rows("program" + under, "startup-%s.json" % manager, "pelmora",
                                       "minimal", "`bench/minimal_window`" + under,
-                                      1.2 if manager == "none" else None)
+                                      1.2 if manager == "none" else None,
+                                      # fitting the manager's frame must not hold the start back
+                                      None if manager == "none" else 1.25)
     rate_and_memory_rows("program", "pelmora", "minimal", "`bench/minimal_window`",
                          "resident memory (GNU time)", False)
     build = physics.get("physics/build", {}).get("us", NAN)
