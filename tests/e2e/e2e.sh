@@ -113,13 +113,19 @@ no_white() {
     [ "$(fact white)" -eq 0 ]
 }
 
-# Proves that frames are being drawn: with the process held still, the window is painted white;
-# once it goes on, a new frame must cover the white.
-expect_frames() {
-    kill -STOP "$PID"
+# Whether the window, painted white now, shows all white.
+white_mark_takes() {
     "$XDRIVE" fill "$WINDOW" ${PICTURE_PART:+"$PICTURE_PART"} || fail "cannot paint the window"
     picture
-    [ "$(fact white)" -eq $(($(fact width) * $(fact height))) ] || fail "the white mark did not take"
+    [ "$(fact white)" -eq $(($(fact width) * $(fact height))) ]
+}
+
+# Proves that frames are being drawn: with the process held still, the window is painted white;
+# once it goes on, a new frame must cover the white. A manager may still carry out a resize the
+# program asked for before it was held, which clears the window: the mark is painted again then.
+expect_frames() {
+    kill -STOP "$PID"
+    wait_for "$START_SECONDS" "the white mark to take" white_mark_takes
     kill -CONT "$PID"
     wait_for "$START_SECONDS" "a new frame to cover the white mark" no_white
 }
