@@ -132,15 +132,17 @@ start_desktop() {
 stop_managers() {
     local group
     if [ "$MANAGER_NAME" = weston ] && [ -n "$MANAGER_PID" ]; then
-        kill -TERM "$MANAGER_PID" 2>/dev/null
+        kill -TERM "$MANAGER_PID" 2>/dev/null || true
         local end=$((SECONDS + 5))
         while kill -0 "$MANAGER_PID" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do
             sleep 0.1
         done
     fi
+    # A group already gone, and the status of one killed, are no failure of the caller's, which
+    # may run under errexit (scripts/bench).
     for group in "${REPLACED_PIDS[@]}" $MANAGER_PID; do
-        kill -KILL -- "-$group" 2>/dev/null
-        wait "$group" 2>/dev/null
+        kill -KILL -- "-$group" 2>/dev/null || true
+        wait "$group" 2>/dev/null || true
     done
     MANAGER_PID=
     REPLACED_PIDS=()
