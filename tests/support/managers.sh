@@ -128,19 +128,20 @@ start_desktop() {
 
 # Ends every manager started here, with all each started, by KILL: the server goes next, so
 # nothing they would tidy matters, and fluxbox at times hangs in its own handler of TERM. weston
-# alone is asked first: it removes its X server's lock and socket as it ends.
+# alone is asked first: it removes its X server's lock and socket as it ends. Safe under set -e
+# (scripts/bench): a manager already gone, or ended by the signal, is no failure.
 stop_managers() {
     local group
     if [ "$MANAGER_NAME" = weston ] && [ -n "$MANAGER_PID" ]; then
-        kill -TERM "$MANAGER_PID" 2>/dev/null
+        kill -TERM "$MANAGER_PID" 2>/dev/null || true
         local end=$((SECONDS + 5))
         while kill -0 "$MANAGER_PID" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do
             sleep 0.1
         done
     fi
     for group in "${REPLACED_PIDS[@]}" $MANAGER_PID; do
-        kill -KILL -- "-$group" 2>/dev/null
-        wait "$group" 2>/dev/null
+        kill -KILL -- "-$group" 2>/dev/null || true
+        wait "$group" 2>/dev/null || true
     done
     MANAGER_PID=
     REPLACED_PIDS=()
