@@ -17,7 +17,6 @@
 namespace {
 
 std::unique_ptr<BenchWindow> window;
-bool sceneHeld = false; // whether a benchmark has built a scene, which is then destroyed at the end
 
 enum class Phase { Falling, Settled };
 // Mid-fall: the column of boxes spread over the view, nothing yet at rest.
@@ -29,17 +28,16 @@ constexpr double MIN_TIME_S = 0.3;
 void holdScene(unsigned long seed, Phase phase) {
     static unsigned long heldSeed = 0;
     static Phase heldPhase = Phase::Falling;
-    if (sceneHeld && heldSeed == seed && heldPhase == phase) {
+    static bool held = false;
+    if (held && heldSeed == seed && heldPhase == phase) {
         return;
     }
-    if (sceneHeld) {
-        destroyWorld();
-    }
+    destroyWorld(); // the scene held before, if any
     buildScene(seed);
     stepFrames(phase == Phase::Falling ? FALLING_DRAW_FRAME : SETTLE_FRAMES);
     heldSeed = seed;
     heldPhase = phase;
-    sceneHeld = true;
+    held = true;
 }
 
 // Each iteration draws an empty frame (clear and finish), then the frame of boxes (clear, every
@@ -118,9 +116,7 @@ int main(int argc, char** argv) {
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (sceneHeld) {
-        destroyWorld();
-    }
+    destroyWorld(); // nothing to do where no benchmark built a scene
     window.reset();
     return 0;
 }

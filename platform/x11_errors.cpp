@@ -74,7 +74,7 @@ int onXError(Display* display, XErrorEvent* event) {
     if (display == errors.quiet) {
         return 0;
     }
-    if (ErrorTrap* trap = ErrorTrap::innermost()) {
+    if (ErrorTrap* trap = errors.armed) {
         trap->keep(display, event->error_code, event->request_code, event->minor_code);
         return 0;
     }
@@ -121,10 +121,6 @@ ErrorTrap::ErrorTrap()
 ErrorTrap::~ErrorTrap() {
     // Traps end in the reverse order of arming, being scoped; the outer one takes over again.
     errors.armed = outer_;
-}
-
-ErrorTrap* ErrorTrap::innermost() {
-    return errors.armed;
 }
 
 void ErrorTrap::keep(Display* display, int errorCode, int requestCode, int minorCode) {

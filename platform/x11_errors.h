@@ -36,8 +36,7 @@ class ErrorTrap {
     // arming was refused, with the first refusal described in text.
     bool failed(char* text, std::size_t size) const;
 
-    // For the handler: the innermost armed trap, or null; and keeping an error, the first only.
-    static ErrorTrap* innermost();
+    // For the handler: keeps an error, the first only.
     void keep(_XDisplay* display, int errorCode, int requestCode, int minorCode);
 
   private:

@@ -56,6 +56,39 @@ constexpr std::array<const char*, ATOM_COUNT> ATOM_NAMES = {"_NET_SUPPORTING_WM_
                                                             "_MOTIF_WM_HINTS"};
 std::array<Atom, ATOM_COUNT> atoms{};
 
+// Up to capacity 32-bit items of a property of the given type, from item offset on (X hands
+// them over as longs); how many there were. The one reader of window properties.
+int readLongs(Display* display, unsigned long window, unsigned long property, unsigned long type,
+              long* items, int capacity, long offset = 0) {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long read = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, offset, capacity, False, type, &actualType,
+                           &format, &read, &left, &data) != Success) {
+        return 0;
+    }
+    const int got = actualType == type && format == 32 ? static_cast<int>(read) : 0;
+    if (got > 0) {
+        std::memcpy(items, data, static_cast<std::size_t>(got) * sizeof(long));
+    }
+    if (data) {
+        XFree(data);
+    }
+    return got;
+}
+
+// Whether a window manager runs (its check window names itself).
+bool managerRuns(Display* display) {
+    // A manager that died leaves the root's property behind; its check window then is gone.
+    const Window root = DefaultRootWindow(display);
+    long check = 0, again = 0;
+    return readLongs(display, root, atoms[NET_SUPPORTING_WM_CHECK], XA_WINDOW, &check, 1) == 1 &&
+           readLongs(display, static_cast<Window>(check), atoms[NET_SUPPORTING_WM_CHECK], XA_WINDOW,
+                     &again, 1) == 1 &&
+           again == check;
+}
+
 bool managerSupports(Display* display, Atom what) {
     constexpr int CHUNK = 64;
     std::array<long, CHUNK> supported{};
@@ -241,38 +274,8 @@ void fit(Display* display, Window window, const WindowPlan& plan, FrameFit* fit)
 
 } // namespace
 
-int readLongs(Display* display, unsigned long window, unsigned long property, unsigned long type,
-              long* items, int capacity, long offset) {
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long read = 0, left = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, offset, capacity, False, type, &actualType,
-                           &format, &read, &left, &data) != Success) {
-        return 0;
-    }
-    const int got = actualType == type && format == 32 ? static_cast<int>(read) : 0;
-    if (got > 0) {
-        std::memcpy(items, data, static_cast<std::size_t>(got) * sizeof(long));
-    }
-    if (data) {
-        XFree(data);
-    }
-    return got;
-}
-
 void startFrames(Display* display) {
     XInternAtoms(display, const_cast<char**>(ATOM_NAMES.data()), ATOM_COUNT, False, atoms.data());
-}
-
-bool managerRuns(Display* display) {
-    // A manager that died leaves the root's property behind; its check window then is gone.
-    const Window root = DefaultRootWindow(display);
-    long check = 0, again = 0;
-    return readLongs(display, root, atoms[NET_SUPPORTING_WM_CHECK], XA_WINDOW, &check, 1) == 1 &&
-           readLongs(display, static_cast<Window>(check), atoms[NET_SUPPORTING_WM_CHECK], XA_WINDOW,
-                     &again, 1) == 1 &&
-           again == check;
 }
 
 void describeWindow(Display* display, unsigned long window, const WindowPlan& plan,

@@ -33,9 +33,6 @@ struct FrameFit {
 // Learns the names the fitting uses on the watching connection; once, before anything else here.
 void startFrames(_XDisplay* display);
 
-// Whether a window manager runs (its check window names itself).
-bool managerRuns(_XDisplay* display);
-
 // Before the window is first shown: WM_CLASS, the size hints with the place asked for, the Motif
 // hints of what it offers; where a manager runs and offers to tell its frame beforehand, asks
 // and waits a short moment for the answer, and fits at once if it came.
@@ -53,10 +50,5 @@ void followFrame(_XDisplay* display, unsigned long window, const WindowPlan& pla
 
 // Fits the window to a frame that changed, once it has stayed so long enough; without waiting.
 void settleFrame(_XDisplay* display, unsigned long window, const WindowPlan& plan, FrameFit* fit);
-
-// Up to capacity 32-bit items of a property of the given type, from item offset on (X hands
-// them over as longs); how many there were. The one reader of window properties.
-int readLongs(_XDisplay* display, unsigned long window, unsigned long property, unsigned long type,
-              long* items, int capacity, long offset = 0);
 
 } // namespace x11

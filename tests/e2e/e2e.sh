@@ -480,12 +480,7 @@ expect_pinned_size() {
 # elsewhere it ends there. Escape ends it.
 case_manager_frame() {
     local manager=$1
-    if [ "$manager" = weston ]; then
-        start_weston
-    else
-        start_server
-        start_manager "$manager"
-    fi
+    start_desktop "$manager"
     "$XDRIVE" watch - $((START_SECONDS * 2)) >"$WORK/watch" &
     WATCH_PID=$!
     wait_for "$START_SECONDS" "the watch to begin" grep -qx ready "$WORK/watch"
@@ -494,11 +489,12 @@ case_manager_frame() {
     wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
     local file=$WORK/layout
     note "$manager: $(tr '\n' ' ' <"$file")"
+    # The frame window's place and size, where it ends.
+    local frame
+    frame="$(fact frame_x "$file") $(fact frame_y "$file") $(fact frame_width "$file")"
+    frame+=" $(fact frame_height "$file")"
     if [ "$manager" != weston ]; then
         [ -n "$(fact extents_left "$file")" ] || fail "$manager tells no frame extents"
-        local frame
-        frame="$(fact frame_x "$file") $(fact frame_y "$file") $(fact frame_width "$file")"
-        frame+=" $(fact frame_height "$file")"
         [ "${INVISIBLE_BORDERS[$manager]:-}" = yes ] || [ "$frame" = "$(seen_frame "$file")" ] ||
             fail "the frame window ($frame) is not the frame the extents tell"
     fi
@@ -513,16 +509,14 @@ case_manager_frame() {
     kill "$WATCH_PID"
     wait "$WATCH_PID" 2>/dev/null
     WATCH_PID=
-    local shown final
+    local shown
     shown=$(awk -v frame="$(fact frame "$file")" '
         $2 == frame && ($1 == "create" || $1 == "configure") { now = $3 " " $4 " " $5 " " $6 }
         $2 == frame && $1 == "map" && !mapped { mapped = 1; print now }
         $2 == frame && $1 == "configure" && mapped { print now }' "$WORK/watch" | uniq)
-    final="$(fact frame_x "$file") $(fact frame_y "$file") $(fact frame_width "$file")"
-    final+=" $(fact frame_height "$file")"
     note "the frame as shown: $(tr '\n' ';' <<<"$shown")"
     if [ "${TELLS_FRAME_EARLY[$manager]}" = yes ]; then
-        [ "$shown" = "$final" ] || fail "the frame was seen at another place or size"
+        [ "$shown" = "$frame" ] || fail "the frame was seen at another place or size"
     fi
     expect_frames
     if [ "$manager" = weston ]; then
@@ -620,8 +614,7 @@ case_manager_late() {
 # runs (as --replace does): the window fits the new frame, which stays where the user put it,
 # and once the new manager has it, it stays so.
 case_manager_replaced() {
-    start_server
-    start_manager "$1"
+    start_desktop "$1"
     start_pelmora
     wait_window
     wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted

@@ -128,7 +128,8 @@ start_desktop() {
 
 # Ends every manager started here, with all each started, by KILL: the server goes next, so
 # nothing they would tidy matters, and fluxbox at times hangs in its own handler of TERM. weston
-# alone is asked first: it removes its X server's lock and socket as it ends.
+# alone is asked first: it removes its X server's lock and socket as it ends. Safe under set -e
+# (scripts/bench): a manager already gone, or ended by the signal, is no failure.
 stop_managers() {
     local group
     if [ "$MANAGER_NAME" = weston ] && [ -n "$MANAGER_PID" ]; then

@@ -252,30 +252,28 @@ void noteRelease(const char* name) {
     report(key, ++releases);
 }
 
+// The release name(args), noted, then made by the library's own function of that name.
+template <typename... Args> void release(const char* name, Args... args) {
+    noteRelease(name);
+    next<void (*)(Args...)>(name)(args...);
+}
+
 } // namespace
 
 extern "C" void SDL_GL_DeleteContext(SDL_GLContext context) {
-    static const auto real = next<void (*)(SDL_GLContext)>("SDL_GL_DeleteContext");
-    noteRelease("SDL_GL_DeleteContext");
-    real(context);
+    release("SDL_GL_DeleteContext", context);
 }
 
 extern "C" void SDL_DestroyWindow(SDL_Window* window) {
-    static const auto real = next<void (*)(SDL_Window*)>("SDL_DestroyWindow");
-    noteRelease("SDL_DestroyWindow");
-    real(window);
+    release("SDL_DestroyWindow", window);
 }
 
 extern "C" void dJointGroupDestroy(dJointGroupID group) {
-    static const auto real = next<void (*)(dJointGroupID)>("dJointGroupDestroy");
-    noteRelease("dJointGroupDestroy");
-    real(group);
+    release("dJointGroupDestroy", group);
 }
 
 extern "C" void dWorldDestroy(dWorldID world) {
-    static const auto real = next<void (*)(dWorldID)>("dWorldDestroy");
-    noteRelease("dWorldDestroy");
-    real(world);
+    release("dWorldDestroy", world);
 }
 
 // The calendar clock, fixed at PELMORA_PROBE_CLOCK seconds when that is set.

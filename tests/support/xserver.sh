@@ -13,7 +13,7 @@ XVFB_PID=
 XVFB_NUMBER=
 
 # The first display number from $1 on that no server holds (no lock file, no socket): for a
-# DISPLAY that names a server that is not there.
+# server of ours, or a DISPLAY that names a server that is not there.
 unused_display_number() {
     local number=$1
     while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do
@@ -32,11 +32,9 @@ take_server_turn() {
 # shellcheck disable=SC2120 # the arguments are optional
 start_server() {
     take_server_turn || fail "no turn to start Xvfb in time"
-    local number=$FIRST_DISPLAY
-    while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do
-        number=$((number + 1))
-        [ "$number" -le "$LAST_DISPLAY" ] || fail "no free display number"
-    done
+    local number
+    number=$(unused_display_number "$FIRST_DISPLAY")
+    [ "$number" -le "$LAST_DISPLAY" ] || fail "no free display number"
     : >"$WORK/display"
     # -noreset: a server resets when its last client leaves, and a connection made meanwhile
     # fails; the drivers' polls come and go while the program connects.
