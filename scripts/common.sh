@@ -16,8 +16,8 @@ TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils xdotool valgrind lib
                devscripts icoutils libxml2-utils "${PACKAGE_PACKAGES[@]}"
                "${MANAGER_PACKAGE_LIST[@]}" "${MANAGER_SUPPORT_PACKAGES[@]}")
 # Packages the Windows build needs (scripts/build-windows): the mingw-w64 cross-compiler with
-# POSIX threads, dpkg-source for ODE's source package, GoogleTest's sources.
-WINDOWS_BUILD_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev googletest)
+# POSIX threads, xz and patch for ODE's source package and Debian's patches, GoogleTest's sources.
+WINDOWS_BUILD_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix xz-utils patch googletest)
 # Packages that run the Windows suite besides the tests' own: Wine, and Mesa's OpenGL under it,
 # which Wine's packages only recommend.
 WINDOWS_TEST_PACKAGES=(wine wine64 libgl1 libgl1-mesa-dri)

@@ -219,7 +219,7 @@ EOF
     cmp -s "$SOURCE/LICENSE" "$WORK/LICENSE.txt" || fail "LICENSE.txt is not LICENSE"
     # ODE's own file, from Debian's source package as scripts/windows-build.sh unpacks it.
     windows_settings
-    local ode=$WINDOWS_DEPS/ode-source/ode/LICENSE-BSD.TXT
+    local ode=$ODE_SOURCE/LICENSE-BSD.TXT
     cmp -s "$ode" "$WORK/LICENSE-ODE.txt" || fail "LICENSE-ODE.txt is not ODE's $ode"
     # Each notice is whole paragraphs of the copyright file of Debian's package, among them the
     # ones that grant what the static link needs.
