@@ -247,6 +247,22 @@ TEST_F(PlatformTest, ErrorTrapsNestAndKeepOnlyTheirOwn) {
     EXPECT_TRUE(clean.failed(text.data(), text.size()));
 }
 
+// A request refused on the layer's own connection whose answer is still on its way when an inner
+// trap is armed was made under the outer trap: it is the outer trap's refusal, not the inner's.
+TEST_F(PlatformTest, ARefusalStillUnansweredWhenAnInnerTrapIsArmedIsTheOuterTraps) {
+    openWindow();
+    std::array<char, 256> text{};
+    const x11::ErrorTrap outer;
+    ASSERT_TRUE(XDisplay::queueRefusedRequestOnGLConnection()) << "no current GLX context";
+    bool innerFailed = false;
+    {
+        const x11::ErrorTrap inner;
+        innerFailed = inner.failed(text.data(), text.size());
+    }
+    EXPECT_FALSE(innerFailed) << "the inner trap took the outer one's refusal: " << text.data();
+    EXPECT_TRUE(outer.failed(text.data(), text.size())) << "the outer trap lost its refusal";
+}
+
 // Tests that read the screen or type on the keyboard: any other test's window can cover ours or
 // take the keyboard focus, which is the whole display's, so these run alone (see CMakeLists.txt).
 using PlatformScreenTest = PlatformTest;

@@ -56,10 +56,22 @@ bool XDisplay::requestClose(WindowId window) const {
     return xclient::requestClose(display_, window) && xclient::sync(display_);
 }
 
+namespace {
+constexpr Window NO_WINDOW = 0x1FFFFFFF; // beyond every client's id range
+}
+
 void XDisplay::makeRefusedRequest() const {
-    constexpr Window NO_WINDOW = 0x1FFFFFFF; // beyond every client's id range
     XMapWindow(display_, NO_WINDOW);
     XSync(display_, False);
+}
+
+bool XDisplay::queueRefusedRequestOnGLConnection() {
+    Display* display = glXGetCurrentDisplay();
+    if (!display) {
+        return false;
+    }
+    XMapWindow(display, NO_WINDOW);
+    return true;
 }
 
 long XDisplay::pixelAt(WindowId window, int x, int y) const {

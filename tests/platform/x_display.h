@@ -53,6 +53,11 @@ class XDisplay {
     // goes to the process's X error handler.
     void makeRefusedRequest() const;
 
+    // Queues a request the server will refuse, as makeRefusedRequest's, on the connection of this
+    // thread's current GLX context (the layer's own, for its windows), and leaves it unsent;
+    // false without a current context.
+    static bool queueRefusedRequestOnGLConnection();
+
     // The colour the X server shows at (x, y) of the window, as 0xRRGGBB; -1 if it cannot say.
     long pixelAt(WindowId window, int x, int y) const;
 
