@@ -6,8 +6,9 @@
 // a frame of boxes uses, and the usual state, matrix and synchronisation calls that a frame should
 // not need) in frame GL_FRAME, between two swaps; with PELMORA_PROBE_ALLOCS=N, also the heap
 // allocations of ALLOC_FRAMES frames from frame N on, by owner (alloc_count.h). It reports a
-// fingerprint of the scene as the first frame draws it (the box matrices), and, once frames have
-// been shown, each release of the context, the window and the physics scene in the order they
+// fingerprint of the scene as the first frame draws it (the box matrices), the view the first
+// frame was drawn with (the viewport and the projection matrix), and, once frames have been shown,
+// each release of the context, the window and the physics scene in the order they
 // come. With PELMORA_PROBE_CLOCK=S the calendar clock (time) reads S seconds. With
 // PELMORA_PROBE_EXIT_AT_FIRST_SWAP=1 the process ends (exit code 0) as soon as the first swap
 // returns, so that a run lasts from its start to its first frame. The program itself is not
@@ -16,6 +17,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +155,30 @@ long long runNs() {
     return text ? static_cast<long long>(std::atof(text) * 1e9) : 0;
 }
 
+// The viewport and the projection matrix of the current context, as "view.viewport.N" (x, y,
+// width, height) and "view.projection.N" (column-major, in billionths); read with the library's
+// own functions, so that the counts of the frame's calls stay the program's.
+void reportView() {
+    using GetIntegers = void (*)(GLenum, GLint*);
+    using GetDoubles = void (*)(GLenum, GLdouble*);
+    static const auto getIntegers =
+        reinterpret_cast<GetIntegers>(dlsym(RTLD_NEXT, "glGetIntegerv"));
+    static const auto getDoubles = reinterpret_cast<GetDoubles>(dlsym(RTLD_NEXT, "glGetDoublev"));
+    std::array<GLint, 4> viewport{};
+    std::array<GLdouble, 16> projection{};
+    getIntegers(GL_VIEWPORT, viewport.data());
+    getDoubles(GL_PROJECTION_MATRIX, projection.data());
+    char key[64];
+    for (std::size_t i = 0; i < viewport.size(); ++i) {
+        std::snprintf(key, sizeof key, "view.viewport.%zu", i);
+        report(key, viewport[i]);
+    }
+    for (std::size_t i = 0; i < projection.size(); ++i) {
+        std::snprintf(key, sizeof key, "view.projection.%zu", i);
+        report(key, std::llround(projection[i] * 1e9));
+    }
+}
+
 allocs::Tally allocations;
 
 void countAllocations(long long swaps) {
@@ -205,6 +231,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
         // Kept positive: the reader takes -1 for a figure not reported.
         report("scene.fingerprint", static_cast<long long>(sceneFingerprint >> 2));
         report("scene.matrices", fingerprintMatrices);
+        reportView();
         if (std::getenv("PELMORA_PROBE_EXIT_AT_FIRST_SWAP")) {
             _exit(0);
         }
