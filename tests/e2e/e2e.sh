@@ -668,6 +668,21 @@ case_wayland_native() {
     expect_startup_failure "cannot create the window" -u DISPLAY SDL_VIDEODRIVER=wayland
 }
 
+# A Wayland desktop with Xwayland (weston), DISPLAY set and SDL told to use Wayland, as a user's
+# environment may say for other programs: the window is X11's all the same, and opens there.
+case_wayland_driver_asked() {
+    start_weston
+    PELMORA_ENV+=(SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=pelmora-wayland
+                  XDG_RUNTIME_DIR="$WORK/weston-runtime")
+    start_pelmora
+    wait_window
+    expect_frames
+    # weston's headless seat gives X clients no keyboard: its close button instead.
+    "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
+    expect_exit 0
+    expect_banner
+}
+
 run_case() {
     case $CASE in
     window) case_window ;;
@@ -686,6 +701,7 @@ run_case() {
     visual-16 | visual-24) case_visual "${CASE#visual-}" ;;
     frame-changes) case_frame_changes ;;
     wayland-native) case_wayland_native ;;
+    wayland-driver-asked) case_wayland_driver_asked ;;
     manager-*-frame) case_manager_frame "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-destroyed) case_manager_destroyed "$(cut -d- -f2 <<<"$CASE")" ;;
