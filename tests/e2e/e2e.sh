@@ -668,6 +668,32 @@ case_wayland_native() {
     expect_startup_failure "cannot create the window" -u DISPLAY SDL_VIDEODRIVER=wayland
 }
 
+# A manager that offers to tell its frame before the window is shown and never does, as one that
+# is stuck (support/mute_manager.cpp, built beside xdrive: it maps what asks to be mapped and does
+# nothing else). The program waits for it no longer than a bound of its own, a fraction of a
+# second: the window is shown, asked to be mapped well within a second of asking for the frame,
+# and draws.
+readonly MUTE_MANAGER_LONGEST_WAIT_MS=2000
+case_manager_mute() {
+    start_server
+    "$(dirname "$XDRIVE")/mute_manager" $((START_SECONDS * 2)) >"$WORK/mute" 2>>"$WORK/manager.log" &
+    WATCH_PID=$!
+    wait_for "$START_SECONDS" "the stand-in manager to begin" grep -qx ready "$WORK/mute"
+    start_pelmora
+    wait_window
+    local asked mapped
+    asked=$(awk '$1 == "frame-extents-asked" { print $3; exit }' "$WORK/mute")
+    mapped=$(awk '$1 == "map-asked" { print $3; exit }' "$WORK/mute")
+    [ -n "$asked" ] || fail "the program did not ask the manager for its frame"
+    [ -n "$mapped" ] || fail "the window was shown without asking the manager"
+    note "asked to be mapped $((mapped - asked)) ms after asking for the frame"
+    [ $((mapped - asked)) -le "$MUTE_MANAGER_LONGEST_WAIT_MS" ] ||
+        fail "shown $((mapped - asked)) ms after asking for the frame"
+    expect_frames
+    "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
+    expect_exit 0
+}
+
 # A Wayland desktop with Xwayland (weston), DISPLAY set and SDL told to use Wayland, as a user's
 # environment may say for other programs: the window is X11's all the same, and opens there.
 case_wayland_driver_asked() {
@@ -702,6 +728,7 @@ run_case() {
     frame-changes) case_frame_changes ;;
     wayland-native) case_wayland_native ;;
     wayland-driver-asked) case_wayland_driver_asked ;;
+    manager-mute) case_manager_mute ;;
     manager-*-frame) case_manager_frame "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-destroyed) case_manager_destroyed "$(cut -d- -f2 <<<"$CASE")" ;;
