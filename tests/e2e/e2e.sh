@@ -575,6 +575,43 @@ case_manager_request() {
     quit_with_escape
 }
 
+# The manager $1 maximises the window, as it lets a user do, and then its frame changes (the
+# extents set here, as a new theme would): a size the manager has taken over is not fought, so
+# the window keeps the maximised size, and its size hints stay as they were, not pinned to a size
+# of its own again.
+case_manager_extents_maximized() {
+    local manager=$1
+    start_desktop "$manager"
+    start_pelmora
+    wait_window
+    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    expect_frames
+    "$XDRIVE" ask "$WINDOW" maximize || fail "cannot ask $manager to maximize"
+    layout "$WORK/maximized"
+    grep -q '_NET_WM_STATE_MAXIMIZED_VERT' <<<"$(fact state "$WORK/maximized")" ||
+        fail "$manager did not maximise the window: $(fact state "$WORK/maximized")"
+    local hints
+    hints=$(xprop -id "$WINDOW" WM_NORMAL_HINTS) || fail "xprop failed"
+    local left right top bottom
+    read -r left right top bottom <<<"$(facts_of "$WORK/maximized" extents_left extents_right \
+        extents_top extents_bottom)"
+    "$XDRIVE" extents "$WINDOW" "$((left + 3)),$((right + 5)),$((top + 7)),$((bottom + 9))" ||
+        fail "cannot set the extents"
+    # The program fits a frame that changed once it has stayed so for a moment of its own (150
+    # ms); a second is well past that, and the frames after it show that the program went on.
+    sleep 1
+    expect_frames
+    layout "$WORK/after"
+    local size=(client_width client_height)
+    note "$manager maximised: $(facts_of "$WORK/maximized" "${size[@]}")->" \
+        "$(facts_of "$WORK/after" "${size[@]}")after the extents changed"
+    [ "$(facts_of "$WORK/after" "${size[@]}")" = "$(facts_of "$WORK/maximized" "${size[@]}")" ] ||
+        fail "the window changed its size"
+    [ "$(xprop -id "$WINDOW" WM_NORMAL_HINTS)" = "$hints" ] ||
+        fail "the size hints changed: $(xprop -id "$WINDOW" WM_NORMAL_HINTS)"
+    quit_with_escape
+}
+
 # Another client destroys the window under the manager $1, again and again, as the race between
 # the manager's news and the program's own shows only in some runs: every run ends with 1 and
 # the one line, never hangs.
@@ -733,6 +770,7 @@ run_case() {
     manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-destroyed) case_manager_destroyed "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-late) case_manager_late "$(cut -d- -f2 <<<"$CASE")" ;;
+    manager-*-extents-maximized) case_manager_extents_maximized "$(cut -d- -f2 <<<"$CASE")" ;;
     replaced-*-by-*) case_manager_replaced "$(cut -d- -f2 <<<"$CASE")" "$(cut -d- -f4 <<<"$CASE")" ;;
     manager-*-resize | manager-*-moveresize | manager-*-maximize | manager-*-fullscreen)
         case_manager_request "$(cut -d- -f2 <<<"$CASE")" "$(cut -d- -f3 <<<"$CASE")"
