@@ -75,6 +75,10 @@ Native nativeOf(SDL_Window* window) {
     return Native{info.info.x11.display, info.info.x11.window};
 }
 
+VisualChoice chooseWindowVisual(const FormatRequest& request) {
+    return watch.display ? chooseVisual(watch.display, request) : VisualChoice{0, false};
+}
+
 void prepareWindow(WindowState* state, SDL_Window* window, const WindowPlan& plan) {
     const Native native = nativeOf(window);
     if (!watch.display || !native.display) {

@@ -389,19 +389,26 @@ case_window_destroyed() {
     expect_banner
 }
 
-# The surface asks for no alpha bits, so the window's visual has none: its depth is its colour
-# bits. $1 is the screen's depth; on a 16-bit screen the only visual with 8 bits per colour has
-# alpha (depth 32), so the window takes the screen's own 16 bits.
+# The surface asks for no alpha bits, so the window's visual has none where the screen offers
+# OpenGL one without: its depth is its colour bits, the screen's own. $1 is the screen's depth,
+# and what Xvfb with Mesa offers there: on a 16-bit screen the only visual with 8 bits per colour
+# has alpha (depth 32), so the window takes the screen's 16 bits; a 30-bit screen has 10 bits per
+# colour. A 15-bit screen has OpenGL visuals only at depth 32, with alpha: there the window has
+# one, and every pixel it shows is opaque all the same, as a compositing manager would see it.
+declare -A WINDOW_VISUAL=([15]="32 24" [16]="16 16" [24]="24 24" [30]="30 30")
 case_visual() {
     XVFB_SCREEN=1280x1024x$1 start_server
     start_pelmora
     wait_window
     layout "$WORK/layout"
-    note "visual of depth $(fact depth "$WORK/layout"), $(fact colour_bits "$WORK/layout") colour bits"
-    [ "$(fact depth "$WORK/layout")" -eq "$(fact colour_bits "$WORK/layout")" ] ||
-        fail "the window's visual has bits besides colour: alpha"
-    [ "$(fact colour_bits "$WORK/layout")" -eq "$1" ] || fail "not the screen's colour bits"
+    local visual
+    visual=$(facts_of "$WORK/layout" depth colour_bits)
+    note "visual of depth and colour bits $visual"
+    [ "$visual" = "${WINDOW_VISUAL[$1]} " ] ||
+        fail "the window's visual has depth and colour bits $visual, not ${WINDOW_VISUAL[$1]}"
     expect_frames
+    picture
+    [ "$(fact translucent)" -eq 0 ] || fail "$(fact translucent) pixels are not opaque"
     send_keys Escape
     expect_exit 0
 }
@@ -761,7 +768,7 @@ run_case() {
     gl-indirect | gl-no-drivers) case_gl_refused "${CASE#gl-}" ;;
     streams-closed-stdout | streams-closed-all) case_streams_closed "${CASE#streams-closed-}" ;;
     window-destroyed) case_window_destroyed ;;
-    visual-16 | visual-24) case_visual "${CASE#visual-}" ;;
+    visual-15 | visual-16 | visual-24 | visual-30) case_visual "${CASE#visual-}" ;;
     frame-changes) case_frame_changes ;;
     wayland-native) case_wayland_native ;;
     wayland-driver-asked) case_wayland_driver_asked ;;
