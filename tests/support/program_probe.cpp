@@ -272,7 +272,7 @@ template <typename Function> Function next(const char* name) {
 void noteRelease(const char* name) {
     static long long releases = 0;
     if (framesShown == 0) {
-        return; // start-up remakes windows of its own; only the shutdown's releases count
+        return; // only the shutdown's releases count
     }
     char key[64];
     std::snprintf(key, sizeof key, "release.%s", name);
