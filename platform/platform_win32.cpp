@@ -79,6 +79,8 @@ struct Layer {
     const InFlight* inFlight; // the innermost message with a procedure of ours; null: none
     // The message record of the latest peek, for translating and dispatching it as it came.
     MSG lastPeeked;
+    bool quitPending; // WM_QUIT taken from the system, and MSG_QUIT not given yet
+    WPARAM quitCode;
     std::array<char, 512> errorText; // why the latest failed call failed
 };
 Layer layer{};
@@ -260,9 +262,6 @@ Message fromNative(const MSG& native) {
         break;
     case WM_MOVE:
         message = {message.window, MSG_MOVE, 0, 0};
-        break;
-    case WM_QUIT:
-        message = {nullptr, MSG_QUIT, native.wParam, 0};
         break;
     default:
         break; // MSG_SYSTEM with the system's own parameters
@@ -459,11 +458,23 @@ void destroyWindow(WindowHandle window) {
 
 bool peekMessage(Message* message) {
     MSG native{};
-    if (!PeekMessageA(&native, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageA(&native, nullptr, 0, 0, PM_REMOVE)) {
+        if (native.message == WM_QUIT) {
+            // Win32 gives it before the input still waiting; ours comes once nothing waits.
+            layer.quitPending = true;
+            layer.quitCode = native.wParam;
+            continue;
+        }
+        layer.lastPeeked = native;
+        *message = fromNative(native);
+        return true;
+    }
+    if (!layer.quitPending) {
         return false;
     }
-    layer.lastPeeked = native;
-    *message = fromNative(native);
+    layer.quitPending = false;
+    layer.lastPeeked = MSG{};
+    *message = Message{nullptr, MSG_QUIT, layer.quitCode, 0};
     return true;
 }
 
