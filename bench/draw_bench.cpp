@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "app/frame_loop.h"
 #include "bench/bench_window.h"
-#include "bench/frame_parts.h"
 #include "bench/scene_setup.h"
 #include "physics/frame.h"
 #include "physics/scene.h"
