@@ -85,7 +85,12 @@ wait_hold() {
 # swaps_before_escape, gaps, frames_between.
 probe() {
     [ -s "$WORK/probe" ] || fail "the probe wrote no report: the program did not end normally"
-    tr ' ' '\n' <"$WORK/probe" | awk -F= -v name="$1" '$1 == name { print $2 }'
+    awk -v name="$1" '$1 == name { print $2 }' "$WORK/probe"
+}
+
+# The probe's whole report on one line.
+probe_report() {
+    tr '\n' ' ' <"$WORK/probe"
 }
 
 # The end of a run asked to end: promptly, with 0, the banner out and nothing on standard error.
@@ -94,7 +99,7 @@ expect_orderly_end() {
     expect_code 0
     expect_banner
     expect_quiet
-    note "probe: $(cat "$WORK/probe")"
+    note "probe: $(probe_report)"
 }
 
 # --- storms ------------------------------------------------------------------------------------
@@ -255,7 +260,7 @@ program_leak_check() {
     "$XDRIVE" key "$TITLE" Escape || fail "cannot press Escape"
     wait_end "$VALGRIND_END_SECONDS"
     expect_banner
-    note "probe: $(cat "$WORK/probe")"
+    note "probe: $(probe_report)"
     note "$(grep -E 'ERROR SUMMARY' "$WORK/valgrind.log" | sed 's/^==[0-9]*== *//')"
 }
 
