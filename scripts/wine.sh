@@ -6,6 +6,8 @@
 
 # The repository's top folder, and the Windows test build that keeps the prefix and windrive.
 PELMORA_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=tests/support/driver_functions.sh
+source "$PELMORA_TOP/tests/support/driver_functions.sh"
 WINDOWS_BUILD=$PELMORA_TOP/build-windows
 
 # Wine, for the Windows suite: one prefix of our own, made once unattended and kept in the build
@@ -47,11 +49,8 @@ hold_wine_desktop() {
     local said=$WINDOWS_BUILD/holding
     rm -f "$said"
     wine "$WINDOWS_BUILD/tests/windrive.exe" hold 86400 >"$said" 2>&1 &
-    local end=$((SECONDS + 60))
-    until grep -q holding "$said" 2>/dev/null; do
-        [ "$SECONDS" -lt "$end" ] || { echo "Wine's desktop was not held in time" >&2; return 1; }
-        sleep 0.1
-    done
+    wait_until 60 grep -q holding "$said" 2>/dev/null ||
+        { echo "Wine's desktop was not held in time" >&2; return 1; }
 }
 
 # Ends Wine's server of our prefix, and every program still running in it.
