@@ -15,6 +15,7 @@ WINDOWS_BUILD=$PELMORA_TOP/build-windows
 WINE_PREFIX=$WINDOWS_BUILD/wine
 WINE_SETTINGS=(WINEPREFIX="$WINE_PREFIX" WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
 # How a Windows program of these builds is run here.
+# shellcheck disable=SC2034 # for windows-build.sh
 WINE_COMMAND=(env "${WINE_SETTINGS[@]}" wine)
 
 # Makes the Wine prefix if there is none yet, and starts Wine's server for the whole run, warm:

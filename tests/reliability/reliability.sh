@@ -285,9 +285,10 @@ case_leak_program_planted() {
 # $1: what is missing (display: DISPLAY names a server that is not there; glx: a server without
 # the GLX extension).
 failed_start_leak_check() {
-    local want
+    local want number
     if [ "$1" = display ]; then
-        export DISPLAY=":$(unused_display_number 4900)"
+        number=$(unused_display_number 4900)
+        export DISPLAY=":$number"
         # A session directory, so that SDL's other drivers fail quietly as well.
         mkdir -m 700 "$WORK/runtime"
         export XDG_RUNTIME_DIR="$WORK/runtime"

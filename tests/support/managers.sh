@@ -2,7 +2,7 @@
 # sourced by their drivers after xserver.sh (start_server, take_server_turn), which driver.sh
 # sources too; the driver gives fail, WORK and START_SECONDS, and this waits as
 # driver_functions.sh does.
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034 # the lists are for the scripts that source this
 #
 # The one list of the managers the tests run the program under, and the Debian packages each
 # needs; scripts/common.sh installs them and tests/e2e/CMakeLists.txt reads the list from here.
