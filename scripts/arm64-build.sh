@@ -134,14 +134,20 @@ check_arm64_emulator() {
         fail "arm64: qemu ran the sysroot's loader, which said: $said"
 }
 
-# build_arm64 BUILD [CMAKE_ARGUMENT...]: makes the sysroot where not made yet, then the program
-# (and its tests, which CTest runs under qemu) in BUILD.
-build_arm64() {
+# configure_arm64 BUILD [CMAKE_ARGUMENT...]: makes the sysroot where not made yet, and configures
+# BUILD for arm64.
+configure_arm64() {
     local build=$1
     shift
     make_arm64_sysroot
     check_arm64_emulator
     cmake -S "$PELMORA_TOP" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ARM64_TOOLCHAIN" \
         -DPELMORA_ARM64_SYSROOT="$ARM64_SYSROOT" "$@"
-    cmake --build "$build" -j "$(nproc)"
+}
+
+# build_arm64 BUILD [CMAKE_ARGUMENT...]: the same, then builds the program (and its tests, which
+# CTest runs under qemu) in BUILD.
+build_arm64() {
+    configure_arm64 "$@"
+    cmake --build "$1" -j "$(nproc)"
 }
