@@ -19,9 +19,9 @@ struct State {
     // "peek KEYDOWN:97", "peek none", "translate ...", "dispatch ...", "post-quit 7",
     // "default PAINT:3:4", "clear-color 0 0 0 0", "clear color+depth", "frame", "swap dc",
     // "sleep 1", "icon application", "cursor arrow", "brush black", "register Kesmor",
-    // "create-window Kesmor Pelmora 0x90c80000 200 200 640 480", "get-dc window", "choose dc", "set
-    // dc 3", "create-context dc", "make-current dc context", "delete context", "release window dc",
-    // ...
+    // "create-window Kesmor Pelmora 0x90c80000 200 200 640 480", "get-dc window", "choose dc",
+    // "set dc 3", "create-context dc", "make-current dc context", "delete context",
+    // "release window dc", ...
     std::vector<std::string> log;
 
     // What the window system has for each poll, in order; nullopt: nothing at that poll.
