@@ -1,6 +1,6 @@
 # The text files of the Windows archive, written at configure time with Windows' line ends, which
-# every Windows editor shows as lines: README.txt made from README.md, LICENSE.txt, and the
-# licences of what is linked into pelmora.exe, taken from where this machine's packages keep them.
+# every Windows editor shows as lines: README.txt, LICENSE.txt, and the licences of what is
+# linked into pelmora.exe, taken from where this machine's packages keep them.
 # Sets windows_texts to their paths.
 
 set(windows_texts_out ${CMAKE_CURRENT_BINARY_DIR}/packaging/windows)
@@ -46,56 +46,12 @@ function(excerpt var file first)
   set(${var} "${text}\n" PARENT_SCOPE)
 endfunction()
 
-# README.txt: what a Windows user needs of README.md, its opening and its part on installing and
-# running the program on Windows, as plain text. The rest is about building and testing from a
-# clone, and speaks of files the archive does not hold.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
-file(READ ${PROJECT_SOURCE_DIR}/README.md markdown)
-# The opening is what stands between the title and the first section, pictures left out.
-string(REGEX MATCH "^# Pelmora\n\n" title_line "${markdown}")
-string(FIND "${markdown}" "\n## " first_section)
-set(opening "")
-if(title_line AND first_section GREATER 0)
-  string(LENGTH "${title_line}" start)
-  math(EXPR length "${first_section} - ${start}")
-  string(SUBSTRING "${markdown}" ${start} ${length} opening)
-  string(REGEX REPLACE "!\\[[^]]*\\]\\([^)]*\\)\n*" "" opening "${opening}")
-  string(REGEX REPLACE "\n+$" "\n" opening "${opening}")
-endif()
-string(REGEX MATCH "\n(### Windows \\(64-bit\\)\n.*)" windows "${markdown}")
-string(REGEX REPLACE "\n#.*" "" windows "${CMAKE_MATCH_1}")
-if(NOT opening OR NOT windows)
-  message(FATAL_ERROR "README.md has no opening or no 'Windows (64-bit)' part for README.txt")
-endif()
-set(title "Pelmora ${PROJECT_VERSION}")
-string(REGEX REPLACE "." "=" rule "${title}")
-set(readme "${title}\n${rule}\n\n${opening}\n${windows}")
-# Markdown's marks go: commands, in code blocks, are indented by four spaces, to be typed as they
-# stand; headings are underlined instead; code of more than one word within a sentence is quoted
-# so that it stands out from it. README.md's one sign beyond ASCII, the ×, becomes an x: ASCII
-# shows alike in every Windows editor and console.
-while(readme MATCHES "\n```[a-z]*\n([^`]*\n)```\n")
-  set(marked "${CMAKE_MATCH_0}")
-  string(REGEX REPLACE "([^\n]+)" "    \\1" block "${CMAKE_MATCH_1}")
-  string(REPLACE "${marked}" "\n${block}" readme "${readme}")
-endwhile()
-while(readme MATCHES "\n#+ ([^\n]*)")
-  set(marked "${CMAKE_MATCH_0}")
-  set(heading "${CMAKE_MATCH_1}")
-  string(REGEX REPLACE "." "-" rule "${heading}")
-  string(REPLACE "${marked}" "\n${heading}\n${rule}" readme "${readme}")
-endwhile()
-string(REGEX REPLACE "\\[([^]]*)\\]\\([^)]*\\)" "\\1" readme "${readme}")
-while(readme MATCHES "`([^`]*)`")
-  set(marked "${CMAKE_MATCH_0}")
-  set(code "${CMAKE_MATCH_1}")
-  if(code MATCHES "[ \n]")
-    set(code "\"${code}\"")
-  endif()
-  string(REPLACE "${marked}" "${code}" readme "${readme}")
-endwhile()
-string(REPLACE "**" "" readme "${readme}")
-string(REPLACE "×" "x" readme "${readme}")
+# README.txt: what a Windows user needs to unpack, run and remove the program, written for the
+# archive as plain text, under the project's version.
+set(readme_source ${CMAKE_CURRENT_LIST_DIR}/README.txt.in)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme_source})
+file(READ ${readme_source} readme)
+string(CONFIGURE "${readme}" readme @ONLY)
 windows_text(README.txt "${readme}")
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)

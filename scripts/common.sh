@@ -1,17 +1,24 @@
 # Shared by the scripts: Debian packages on demand, and a private X server for tests.
 # shellcheck shell=bash disable=SC2034 # the lists are for the scripts that source this
 
-# Packages every build needs.
+# Packages every build needs: CMake and the compiler; ODE in double precision (the build fails if
+# dReal is not 64-bit); OpenGL 1.1 and GLU; SDL2 for the window, its events and the context, and
+# Xlib for what SDL leaves undone on X11 (the manager's frame and hints, the visual, X errors);
+# Mesa's drivers, llvmpipe among them, which draws in the headless tests.
 BUILD_PACKAGES=(cmake g++ make pkg-config libode-dev libgl-dev libglu1-mesa-dev libsdl2-dev
                 libx11-dev libgl1-mesa-dri)
-# Packages that make and check the release files (scripts/package), besides a build's.
+# Packages that make and check the release files (scripts/package), besides a build's: the Debian
+# package's dependencies from the program's libraries (dpkg-shlibdeps) and its stripping, the
+# Windows archive, and lintian, desktop-file-validate and man to check them.
 PACKAGE_PACKAGES=(dpkg-dev binutils file lintian desktop-file-utils man-db groff-base zip unzip)
 # The window managers the end-to-end tests run the program under, and what they need.
 # shellcheck source=tests/support/managers.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/support/managers.sh"
 read -r -a MANAGER_PACKAGE_LIST <<<"${MANAGER_PACKAGES[*]}"
-# Packages the tests need besides; they check the release files too: hardening-check (devscripts),
-# wrestool (icoutils) and xmllint look into them, and shellcheck the scripts.
+# Packages the tests need besides: GoogleTest, a headless X server and the tools that look at and
+# drive the window, valgrind for the leak checks; they check the release files too:
+# hardening-check (devscripts), wrestool (icoutils) and xmllint look into them, and shellcheck
+# the scripts.
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils xdotool valgrind libxtst-dev
                devscripts icoutils libxml2-utils shellcheck "${PACKAGE_PACKAGES[@]}"
                "${MANAGER_PACKAGE_LIST[@]}" "${MANAGER_SUPPORT_PACKAGES[@]}")

@@ -301,28 +301,22 @@ LICENSE-mingw-w64.txt /usr/share/doc/mingw-w64-x86-64-dev/copyright License: ZPL
 LICENSE-mingw-w64.txt /usr/share/doc/mingw-w64-x86-64-dev/copyright License: Lucent
 EOF
 
-    # README.txt: plain ASCII text under the version's title, which tells by the archive's name how
-    # to unpack, run, end and remove it; README.md names the archive too.
+    # README.txt is packaging/README.txt.in under the project's version: plain ASCII text under the
+    # version's title, which tells by the archive's name how to unpack, run, end and remove it;
+    # README.md names the archive too.
     local readme=$WORK/README.txt
+    sed "s/@PROJECT_VERSION@/$VERSION/g" "$SOURCE/packaging/README.txt.in" | diff -u - "$readme" ||
+        fail "README.txt is not packaging/README.txt.in under version $VERSION"
     [ "$(head -n 1 "$readme")" = "Pelmora $VERSION" ] || fail "README.txt's title is '$(head -n 1 "$readme")'"
     ! LC_ALL=C grep -q '[^[:print:][:space:]]' "$readme" || fail "README.txt is not ASCII"
-    ! grep -nE '`|\]\(|^#|\*\*' "$readme" || fail "README.txt keeps Markdown's marks"
+    ! grep -nE '`|\]\(|^#|\*\*' "$readme" || fail "README.txt has Markdown's marks"
     local told
     for told in "$ZIP_NAME" "unzip it anywhere" "double-click" "Escape" "delete the folder"; do
         tr '\n' ' ' <"$readme" | grep -qF "$told" || fail "README.txt does not say '$told'"
     done
+    # Commands stand indented on lines of their own, to be typed as they are.
+    grep -qxF "    pelmora.exe > out.txt" "$readme" || fail "README.txt does not set out its command"
     grep -qF "\`$ZIP_NAME\`" "$SOURCE/README.md" || fail "the README does not name $ZIP_NAME"
-    # The commands of README.md's Windows part, in its code blocks, stand indented on lines of
-    # their own, to be typed as they are, and nowhere within quotes.
-    # shellcheck disable=SC2016 # the backquotes are Markdown's, for sed
-    sed -n '/^### Windows (64-bit)/,/^#/ { /^```./,/^```$/ { /^```/d; p } }' "$SOURCE/README.md" \
-        >"$WORK/commands"
-    [ -s "$WORK/commands" ] || fail "README.md's Windows part has no commands"
-    local command
-    while IFS= read -r command; do
-        grep -qxF "    $command" "$readme" || fail "README.txt does not indent the command '$command'"
-        ! grep -qF "\"$command\"" "$readme" || fail "README.txt quotes the command '$command'"
-    done <"$WORK/commands"
 }
 
 # The program unzipped into the empty folder, run from there with only the archive's files beside
