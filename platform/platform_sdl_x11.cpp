@@ -19,19 +19,20 @@ Watch watch{};
 
 bool markGone(unsigned long id) {
     WindowState* state = watch.find ? watch.find(id) : nullptr;
-    if (!state || !state->sdl) {
+    if (!state || !state->sdl || state->id != id) {
         return false;
     }
     state->lost = true;
     return true;
 }
 
+// Events of our windows and of the frame windows around them.
 void handle(const XEvent& event) {
     WindowState* state = watch.find(event.xany.window);
     if (!state || !state->sdl || state->lost) {
         return;
     }
-    if (event.type == DestroyNotify) {
+    if (event.type == DestroyNotify && event.xdestroywindow.window == state->id) {
         state->lost = true;
         return;
     }
@@ -86,6 +87,11 @@ void prepareWindow(WindowState* state, SDL_Window* window, const WindowPlan& pla
     XSync(native.display, False);
     XSelectInput(watch.display, native.id, StructureNotifyMask | PropertyChangeMask);
     describeWindow(watch.display, native.id, plan, &state->fit);
+    // Asked of the server itself: the news of a destruction during the wait may not be read yet.
+    XWindowAttributes attributes;
+    if (!state->lost && !XGetWindowAttributes(watch.display, native.id, &attributes)) {
+        state->lost = true;
+    }
 }
 
 void takeEvents() {
@@ -107,15 +113,14 @@ void settleWindow(WindowState* state) {
 
 void destroyWindow(WindowState* state, SDL_Window* window) {
     if (state->sdl && watch.display) {
-        // Asked of the server itself: the news of a destruction may not have come yet.
-        XWindowAttributes attributes;
-        if (!state->lost && !XGetWindowAttributes(watch.display, state->id, &attributes)) {
-            state->lost = true;
-        }
-        if (state->lost) {
+        // Our own requests about it answered while it is still known here.
+        XSync(watch.display, False);
+        if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0) {
             // SDL hides a shown window before it destroys it, and waits for the server to say
-            // the window was unmapped. Of a window that is gone nothing more comes, so the news
-            // it waits for is put in its queue beforehand.
+            // the window was unmapped. Of a window that is gone, even one destroyed a moment ago,
+            // nothing more comes, so the news it waits for is put in its queue beforehand; a
+            // window still there is unmapped all the same, and its own news comes too late to
+            // matter.
             XEvent unmapped{};
             unmapped.xunmap.type = UnmapNotify;
             unmapped.xunmap.display = state->sdlDisplay;
@@ -132,6 +137,10 @@ void destroyWindow(WindowState* state, SDL_Window* window) {
     XSync(state->sdlDisplay, False);
     *state = WindowState{};
     takeEvents(); // what is left of it, now of no window of ours
+}
+
+_XDisplay* watchingDisplay() {
+    return watch.display;
 }
 
 } // namespace x11

@@ -23,7 +23,8 @@ struct WindowState {
     bool lost; // destroyed by another client
 };
 
-// The backend's table of windows, searched by X window id; null if the id is none of ours.
+// The backend's table of windows, searched by X window id, the window's own or that of the
+// manager's frame window around it (WindowState::fit.frame); null if the id is none of these.
 using WindowFinder = WindowState* (*)(unsigned long id);
 
 // Opens the watching connection and takes over X errors; call once SDL's video runs.
@@ -41,7 +42,9 @@ struct Native {
 Native nativeOf(SDL_Window* window);
 
 // Before the window is first shown: watches it and describes it to the window manager, fitting
-// it to the manager's frame where the manager tells the frame beforehand.
+// it to the manager's frame where the manager tells the frame beforehand. A window destroyed by
+// another client meanwhile is marked lost, and is not to be shown: SDL would wait for ever for
+// the news that it was mapped.
 void prepareWindow(WindowState* state, SDL_Window* window, const WindowPlan& plan);
 
 // Takes whatever the watching connection has brought, without waiting: windows destroyed by
@@ -54,5 +57,8 @@ void settleWindow(WindowState* state);
 // Destroys the window; the errors that destroying a lost window brings stay quiet, and SDL is
 // not left waiting for news of a window that is gone.
 void destroyWindow(WindowState* state, SDL_Window* window);
+
+// The watching connection; null where SDL does not run on X11, or before start.
+_XDisplay* watchingDisplay();
 
 } // namespace x11
