@@ -57,9 +57,13 @@ bool XDisplay::requestClose(WindowId window) const {
 }
 
 void XDisplay::makeRefusedRequest() const {
+    makeRefusedRequestOn(display_);
+}
+
+void XDisplay::makeRefusedRequestOn(_XDisplay* display) {
     constexpr Window NO_WINDOW = 0x1FFFFFFF; // beyond every client's id range
-    XMapWindow(display_, NO_WINDOW);
-    XSync(display_, False);
+    XMapWindow(display, NO_WINDOW);
+    XSync(display, False);
 }
 
 long XDisplay::pixelAt(WindowId window, int x, int y) const {

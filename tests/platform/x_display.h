@@ -52,6 +52,8 @@ class XDisplay {
     // Asks the server to map a window id that names nothing, and waits for its refusal, which
     // goes to the process's X error handler.
     void makeRefusedRequest() const;
+    // The same on another connection of the process, such as one of the layer's.
+    static void makeRefusedRequestOn(_XDisplay* display);
 
     // The colour the X server shows at (x, y) of the window, as 0xRRGGBB; -1 if it cannot say.
     long pixelAt(WindowId window, int x, int y) const;
