@@ -308,9 +308,9 @@ void followFrameWindow(Display* display, Window window, FrameFit* fit) {
 
 // The frame around the window now, and where its corner is seen; false if nothing tells it yet.
 // The manager's extents where it wrote them for this window; else, where the manager publishes
-// none or they are not waited for, the frame window around it, once it holds the window, unless
-// it has an alpha channel (a compositor's, which may hold a shadow and is not the frame seen: the
-// window then keeps the whole size); else the window's own border.
+// none or they are not waited for, the frame window around it, unless it has an alpha channel (a
+// compositor's, which may hold a shadow and is not the frame seen: the window then keeps the whole
+// size); else the window's own border.
 bool measureFrame(Display* display, Window window, FrameFit* fit, bool waitForExtents,
                   Frame* frame) {
     XWindowAttributes own{};
@@ -340,14 +340,12 @@ bool measureFrame(Display* display, Window window, FrameFit* fit, bool waitForEx
         }
         cornerX = fit->frameX;
         cornerY = fit->frameY;
-        *frame =
-            Frame{clientX - fit->frameX, fit->frameX + fit->frameWidth - clientX - own.width,
-                  clientY - fit->frameY, fit->frameY + fit->frameHeight - clientY - own.height};
-        // A frame window the manager has not yet made to hold the window tells nothing.
-        known = frame->left >= 0 && frame->right >= 0 && frame->top >= 0 && frame->bottom >= 0;
         if (hasAlpha(outer)) {
             *frame = Frame{0, 0, 0, 0};
-            known = true;
+        } else {
+            *frame =
+                Frame{clientX - fit->frameX, fit->frameX + fit->frameWidth - clientX - own.width,
+                      clientY - fit->frameY, fit->frameY + fit->frameHeight - clientY - own.height};
         }
     }
     const bool publishes =

@@ -17,6 +17,8 @@
 //
 // Commands, one a line on standard input:
 //     frame L,R,T,B      a new frame for every window, as a new theme makes it, and its extents
+//     quiet              from now on it writes no extents, though it still lists them as supported
+//     hints WHEN         from now on it reads the size hints WHEN, as --hints says
 //     restart MS         gives every window up as a manager does that ends (each back on the root
 //                        at its frame's corner, the extents left behind), ends its connection,
 //                        and MS milliseconds later starts again, a new manager taking them on
@@ -53,6 +55,7 @@ struct Options {
     Asked asked = Asked::NOT_OFFERED;
     long lateMs = 0;
     Hints hints = Hints::CHANGED;
+    bool quiet = false; // writes no extents
 };
 
 struct Client {
@@ -97,6 +100,9 @@ void setLongs(Window window, const char* property, Atom type, const long* items,
 }
 
 void setExtents(Window window, const std::array<long, 4>& extents) {
+    if (options.quiet) {
+        return;
+    }
     setLongs(window, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents.data(), 4);
 }
 
@@ -371,6 +377,19 @@ void stop() {
     std::fflush(stdout);
 }
 
+bool parseHints(std::string_view when, Hints* hints) {
+    if (when == "changed") {
+        *hints = Hints::CHANGED;
+    } else if (when == "refused") {
+        *hints = Hints::REFUSED;
+    } else if (when == "taken") {
+        *hints = Hints::TAKEN;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool parseFrame(const char* text, std::array<long, 4>* frame) {
     return std::sscanf(text, "%ld,%ld,%ld,%ld", &(*frame)[0], &(*frame)[1], &(*frame)[2],
                        &(*frame)[3]) == 4;
@@ -387,6 +406,13 @@ bool command(const std::string& line) {
         }
         XSync(manager.display, False);
         return true;
+    }
+    if (line == "quiet") {
+        options.quiet = true;
+        return true;
+    }
+    if (line.rfind("hints ", 0) == 0) {
+        return parseHints(line.c_str() + 6, &options.hints);
     }
     if (line.rfind("restart ", 0) == 0) {
         const long gap = std::strtol(line.c_str() + 8, nullptr, 10);
@@ -411,14 +437,7 @@ bool parseOptions(int argc, char** argv) {
             ++i;
         } else if (option == "--destroy-asked") {
             options.asked = Asked::DESTROY;
-        } else if (option == "--hints" && value) {
-            const std::string_view when = value;
-            options.hints = when == "refused" ? Hints::REFUSED
-                            : when == "taken" ? Hints::TAKEN
-                                              : Hints::CHANGED;
-            if (when != "refused" && when != "taken" && when != "changed") {
-                return false;
-            }
+        } else if (option == "--hints" && value && parseHints(value, &options.hints)) {
             ++i;
         } else {
             return false;
