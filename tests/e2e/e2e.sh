@@ -481,7 +481,8 @@ quit_with_escape() {
 # it turns down for a window of one size that may only be moved and closed; the others it carries
 # out in spite of the hints, and the program goes along with that. Where the frame the user sees
 # is to be read: the manager's _NET_FRAME_EXTENTS around the window ("extents"), the frame window
-# it reparented the window into ("frame": i3 and twm publish no extents), or nowhere (weston's
+# it reparented the window into ("frame": i3 and twm publish no extents), the window's own X
+# border ("border", where the manager makes no frame window but gives it one), or nowhere (weston's
 # frame window holds its shadow: the window keeps the whole outer size, and weston places it
 # itself). Whether its frame window is larger than the frame seen, by borders it draws invisible.
 # mutter tells its frame beforehand too, but maps its frame window before it gives it its size;
@@ -505,7 +506,7 @@ frame_from() { echo "${FRAME_FROM[${MANAGER_NAME:-none}]:-extents}"; }
 seen_frame() {
     local file=$1
     case $(frame_from) in
-    frame) facts_of "$file" frame_x frame_y frame_width frame_height | sed 's/ $//' ;;
+    frame | border) facts_of "$file" frame_x frame_y frame_width frame_height | sed 's/ $//' ;;
     extents)
         local left right top bottom
         left=$(fact extents_left "$file") right=$(fact extents_right "$file")
@@ -910,6 +911,22 @@ case_stand_in_answers_late() {
     quit_with_escape
 }
 
+# A manager that makes no frame window but gives the window an X border, and publishes no
+# extents, as tiling managers do: the window gives up the border's room.
+case_stand_in_border() {
+    start_server
+    start_stand_in --border 3
+    FRAME_FROM[stand-in]=border
+    start_pelmora
+    wait_window
+    wait_for "$START_SECONDS" "the window and its border to have the size and place" frame_fitted
+    client_is "$((WINDOW_W - 6))x$((WINDOW_H - 6))" ||
+        fail "the window is not inside its border: $(tr '\n' ' ' <"$WORK/layout")"
+    expect_pinned_size "$((WINDOW_W - 6))" "$((WINDOW_H - 6))"
+    expect_frames
+    quit_with_escape
+}
+
 # A manager that destroys the window as it is asked for its frame, before the window is shown:
 # the program says so in one line and ends with 1; SDL is never left waiting to see it mapped.
 case_stand_in_destroys() {
@@ -976,6 +993,7 @@ run_case() {
     stand-in-restarts) case_stand_in_restarts ;;
     stand-in-answers-late) case_stand_in_answers_late ;;
     stand-in-destroys) case_stand_in_destroys ;;
+    stand-in-border) case_stand_in_border ;;
     wayland-native) case_wayland_native ;;
     manager-*-frame) case_manager_frame "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;

@@ -6,6 +6,8 @@
 //
 //   stand_in_wm [OPTION]...
 //     --frame L,R,T,B    the room the frame takes on each side; 5,5,23,5 by default
+//     --border N         makes no frame window and publishes no extents: gives each window an X
+//                        border N pixels wide instead, as tiling managers do
 //     --answer           offers to tell the frame before the window is shown, and answers at once
 //     --answer-late MS   offers it; marks every new window with extents of nothing, and when asked
 //                        takes them away first, and answers MS milliseconds later
@@ -56,6 +58,7 @@ struct Options {
     long lateMs = 0;
     Hints hints = Hints::CHANGED;
     bool quiet = false; // writes no extents
+    int border = 0;     // the X border it gives windows in place of a frame window; 0: none
 };
 
 struct Client {
@@ -100,7 +103,7 @@ void setLongs(Window window, const char* property, Atom type, const long* items,
 }
 
 void setExtents(Window window, const std::array<long, 4>& extents) {
-    if (options.quiet) {
+    if (options.quiet || options.border > 0) {
         return;
     }
     setLongs(window, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents.data(), 4);
@@ -121,21 +124,25 @@ void readHints(Window window, Client* client) {
 // The window's word of where it is, as a manager sends it after it moved or framed it.
 void sendPlace(Window window, const Client& client) {
     XWindowAttributes frame{};
-    if (!XGetWindowAttributes(manager.display, client.frame, &frame)) {
+    if (!XGetWindowAttributes(manager.display, client.frame != 0 ? client.frame : window, &frame)) {
         return;
     }
     XEvent event{};
     event.xconfigure.type = ConfigureNotify;
     event.xconfigure.event = window;
     event.xconfigure.window = window;
-    event.xconfigure.x = frame.x + static_cast<int>(options.frame[0]);
-    event.xconfigure.y = frame.y + static_cast<int>(options.frame[2]);
+    event.xconfigure.x = frame.x + (client.frame != 0 ? static_cast<int>(options.frame[0]) : 0);
+    event.xconfigure.y = frame.y + (client.frame != 0 ? static_cast<int>(options.frame[2]) : 0);
+    event.xconfigure.border_width = client.frame != 0 ? 0 : options.border;
     event.xconfigure.width = client.width;
     event.xconfigure.height = client.height;
     XSendEvent(manager.display, window, False, StructureNotifyMask, &event);
 }
 
 void placeInFrame(Window window, Client* client) {
+    if (client->frame == 0) {
+        return;
+    }
     const auto& f = options.frame;
     XResizeWindow(manager.display, client->frame,
                   static_cast<unsigned>(client->width + f[0] + f[1]),
@@ -159,6 +166,16 @@ void takeOn(Window window) {
     client.width = attributes.width;
     client.height = attributes.height;
     readHints(window, &client);
+    if (options.border > 0) {
+        XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask);
+        XSetWindowBorderWidth(display, window, static_cast<unsigned>(options.border));
+        XMapWindow(display, window);
+        manager.clients[window] = client;
+        XUngrabServer(display);
+        XSync(display, False);
+        say("framed 0x%lx %dx%d\n", window, client.width, client.height);
+        return;
+    }
     const auto& f = options.frame;
     // With the north-west gravity, the frame's corner goes where the window's was.
     client.frame =
@@ -187,6 +204,10 @@ void takeOn(Window window) {
 void giveUp(Window window, bool withdrawn) {
     const auto found = manager.clients.find(window);
     if (found == manager.clients.end()) {
+        return;
+    }
+    if (found->second.frame == 0) {
+        manager.clients.erase(found);
         return;
     }
     if (withdrawn) {
@@ -218,9 +239,10 @@ void configure(const XConfigureRequestEvent& request) {
     }
     Client& client = found->second;
     if ((request.value_mask & (CWX | CWY)) != 0) {
+        const Window moved = client.frame != 0 ? client.frame : request.window;
         XWindowAttributes frame{};
-        XGetWindowAttributes(display, client.frame, &frame);
-        XMoveWindow(display, client.frame, (request.value_mask & CWX) ? request.x : frame.x,
+        XGetWindowAttributes(display, moved, &frame);
+        XMoveWindow(display, moved, (request.value_mask & CWX) ? request.x : frame.x,
                     (request.value_mask & CWY) ? request.y : frame.y);
     }
     if ((request.value_mask & (CWWidth | CWHeight)) != 0) {
@@ -331,8 +353,10 @@ bool start() {
     const long check = static_cast<long>(manager.check);
     setLongs(manager.check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &check, 1);
     setLongs(manager.root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &check, 1);
-    std::vector<long> supported{static_cast<long>(atom("_NET_SUPPORTING_WM_CHECK")),
-                                static_cast<long>(atom("_NET_FRAME_EXTENTS"))};
+    std::vector<long> supported{static_cast<long>(atom("_NET_SUPPORTING_WM_CHECK"))};
+    if (options.border == 0) {
+        supported.push_back(static_cast<long>(atom("_NET_FRAME_EXTENTS")));
+    }
     if (options.asked != Asked::NOT_OFFERED) {
         supported.push_back(static_cast<long>(atom("_NET_REQUEST_FRAME_EXTENTS")));
     }
@@ -364,6 +388,9 @@ bool start() {
 void stop() {
     Display* display = manager.display;
     for (const auto& [window, client] : manager.clients) {
+        if (client.frame == 0) {
+            continue;
+        }
         XWindowAttributes frame{};
         XGetWindowAttributes(display, client.frame, &frame);
         XReparentWindow(display, window, manager.root, frame.x, frame.y);
@@ -428,6 +455,9 @@ bool parseOptions(int argc, char** argv) {
         const std::string_view option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (option == "--frame" && value && parseFrame(value, &options.frame)) {
+            ++i;
+        } else if (option == "--border" && value) {
+            options.border = static_cast<int>(std::strtol(value, nullptr, 10));
             ++i;
         } else if (option == "--answer") {
             options.asked = Asked::ANSWER;
