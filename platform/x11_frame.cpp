@@ -487,11 +487,10 @@ void followFrame(Display* display, unsigned long window, const WindowPlan& plan,
         return;
     case PropertyNotify:
         if (event.xproperty.atom == atoms[NET_FRAME_EXTENTS]) {
-            frameFit->extentsCurrent = event.xproperty.state == PropertyNewValue;
-            if (frameFit->extentsCurrent) {
+            // Extents taken away are none to read; the frame window says the rest.
+            if (event.xproperty.state == PropertyNewValue) {
+                frameFit->extentsCurrent = true;
                 frameChanged(display, window, plan, frameFit);
-            } else {
-                frameFit->fitAt = nowMilliseconds() + FRAME_SETTLE.count();
             }
         } else if (event.xproperty.atom == atoms[NET_WM_STATE]) {
             frameFit->fitAt = nowMilliseconds() + FRAME_SETTLE.count();

@@ -813,7 +813,7 @@ said() { grep -c "^$1 " "$WORK/stand-in"; }
 # A frame that changes while the program runs, as a manager's new theme makes it: extents
 # written by a client that is no manager count for nothing; under a manager, the window fits the
 # frame it shows when the manager starts, gives up the room of each new frame the manager tells
-# in its extents, and draws on.
+# in its extents (or, where it tells none, shows in its frame window), and draws on.
 case_frame_changes() {
     start_server
     start_pelmora
@@ -834,6 +834,16 @@ case_frame_changes() {
         expect_pinned_size "$width" "$height"
         expect_frames
     done
+    # A manager that writes no extents, after the one before left some: its frame window's new
+    # size is its new frame.
+    tell_stand_in quiet
+    tell_stand_in "restart 50"
+    wait_for "$START_SECONDS" "the stand-in to start again" stand_in_started 2
+    FRAME_FROM[stand-in]=frame
+    tell_stand_in "frame 4,6,30,8"
+    wait_for "$START_SECONDS" "the window to be 630x442" client_is 630x442
+    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    expect_frames
     quit_with_escape
 }
 
