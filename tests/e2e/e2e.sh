@@ -840,6 +840,8 @@ case_frame_changes() {
     tell_stand_in "restart 50"
     wait_for "$START_SECONDS" "the stand-in to start again" stand_in_started 2
     FRAME_FROM[stand-in]=frame
+    # Past the moment the new frame is fitted, so that the next change comes on its own.
+    sleep 0.5
     tell_stand_in "frame 4,6,30,8"
     wait_for "$START_SECONDS" "the window to be 630x442" client_is 630x442
     wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
