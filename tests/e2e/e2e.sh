@@ -41,7 +41,7 @@ readonly WINDOW_X=200 WINDOW_Y=200 WINDOW_W=640 WINDOW_H=480
 source "$(dirname "${BASH_SOURCE[0]}")/../support/driver.sh"
 # shellcheck source=tests/support/managers.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/managers.sh"
-FAIL_LOGS=(stderr xvfb.log manager.log picture)
+FAIL_LOGS=(stderr xvfb.log manager.log picture layout stand-in)
 
 WINDOW=
 WATCH_PID=
@@ -725,6 +725,18 @@ case_manager_late() {
     quit_with_escape
 }
 
+# The user moves the window's frame to ($1, $2), and it is there. i3 moves a floating window only
+# when told through its own commands, as its key bindings do; the others as a tool asks.
+move_frame() {
+    FRAME_AT="$1 $2"
+    if [ "$MANAGER_NAME" = i3 ]; then
+        i3-msg -q "[id=$WINDOW] move position $1 $2" || fail "i3 does not move the window"
+    else
+        xdotool windowmove --sync "$WINDOW" "$1" "$2" || fail "cannot move the window"
+    fi
+    wait_for "$START_SECONDS" "the frame to be where it was moved" frame_fitted
+}
+
 # With no manager, whichever ran before: the window itself has the outer size, at the corner
 # its frame had (FRAME_AT).
 unframed_at_corner() {
@@ -734,13 +746,14 @@ unframed_at_corner() {
         [ "$(fact frame "$WORK/layout")" = "$(printf '0x%x' "$WINDOW")" ]
 }
 
-# The manager $1 is ended (KILL, as a crash would end it) and none follows: the window takes the
-# whole outer size where the frame's corner was, and draws on.
+# The user moves the window, then the manager $1 is ended (KILL, as a crash would end it) and none
+# follows: the window takes the whole outer size where the frame's corner was, and draws on.
 case_manager_killed() {
     start_desktop "$1"
     start_pelmora
     wait_window
     wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    move_frame 300 260
     end_manager
     wait_for "$START_SECONDS" "the window to fill the frame's place" unframed_at_corner
     note "$1 ended: $(facts_of "$WORK/layout" client_x client_y client_width client_height)"
@@ -759,9 +772,7 @@ case_manager_replaced() {
     start_pelmora
     wait_window
     wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
-    FRAME_AT="300 260"
-    xdotool windowmove --sync "$WINDOW" 300 260 || fail "cannot move the window"
-    wait_for "$START_SECONDS" "the frame to be where it was moved" frame_fitted
+    move_frame 300 260
     local story="$1: $(seen_frame "$WORK/layout")" next
     shift
     for next in "$@"; do
