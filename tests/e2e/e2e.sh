@@ -493,7 +493,8 @@ declare -A REFUSES=([openbox]="resize moveresize maximize" [icewm]="maximize" [f
                     [xfwm4]="resize moveresize maximize"
                     [metacity]="resize moveresize maximize fullscreen"
                     [mutter]="resize moveresize maximize fullscreen"
-                    [kwin]="resize moveresize maximize" [i3]="" [twm]="" [weston]="")
+                    [kwin]="resize moveresize maximize" [i3]="maximize"
+                    [twm]="moveresize maximize fullscreen" [weston]="")
 declare -A FRAME_FROM=([i3]=frame [twm]=frame [weston]=nowhere [none]=window)
 declare -A INVISIBLE_BORDERS=([mutter]=yes)
 
