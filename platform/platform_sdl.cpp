@@ -124,7 +124,8 @@ void stopVideoIfUnused() {
 
 x11::WindowState* x11StateOf(unsigned long id) {
     for (PlatformWindow* window : layer.windows) {
-        if (window && window->x11.sdl && (window->x11.id == id || window->x11.fit.frame == id)) {
+        if (window && window->x11.sdl &&
+            (window->x11.id == id || x11::isAround(window->x11.fit, id))) {
             return &window->x11;
         }
     }
@@ -577,6 +578,8 @@ RenderContextHandle createRenderContext(DeviceContextHandle deviceContext) {
     if (!context) {
         setError("%s", SDL_GetError());
     }
+    // Making a context takes a while, in which a manager may frame the window just shown.
+    x11::takeEvents();
     return static_cast<RenderContextHandle>(context);
 }
 

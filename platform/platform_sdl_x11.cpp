@@ -17,12 +17,16 @@ struct Watch {
 };
 Watch watch{};
 
+// Whether the id names one of our windows that is gone, marking it lost, or a window of the
+// manager's around one of ours (SDL asks of the window's parent as it moves, too).
 bool markGone(unsigned long id) {
     WindowState* state = watch.find ? watch.find(id) : nullptr;
-    if (!state || !state->sdl || state->id != id) {
+    if (!state || !state->sdl) {
         return false;
     }
-    state->lost = true;
+    if (state->id == id) {
+        state->lost = true;
+    }
     return true;
 }
 

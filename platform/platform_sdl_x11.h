@@ -23,8 +23,8 @@ struct WindowState {
     bool lost; // destroyed by another client
 };
 
-// The backend's table of windows, searched by X window id, the window's own or that of the
-// manager's frame window around it (WindowState::fit.frame); null if the id is none of these.
+// The backend's table of windows, searched by X window id, the window's own or that of one of
+// the manager's windows around it (x11::isAround); null if the id is none of these.
 using WindowFinder = WindowState* (*)(unsigned long id);
 
 // Opens the watching connection and takes over X errors; call once SDL's video runs.

@@ -296,6 +296,9 @@ void followFrameWindow(Display* display, Window window, FrameFit* fit) {
     if (frame != fit->frame && frame != 0) {
         XSelectInput(display, frame, StructureNotifyMask);
     }
+    if (frame != fit->frame && fit->frame != 0) {
+        fit->formerFrame = fit->frame;
+    }
     fit->frame = frame;
     XWindowAttributes outer{};
     if (frame != 0 && XGetWindowAttributes(display, frame, &outer)) {
@@ -306,16 +309,23 @@ void followFrameWindow(Display* display, Window window, FrameFit* fit) {
     }
 }
 
-// The frame around the window now, and where its corner is seen; false if nothing tells it yet.
-// The manager's extents where it wrote them for this window; else, where the manager publishes
-// none or they are not waited for, the frame window around it, unless it has an alpha channel (a
+// How far what the server shows tells the frame.
+enum class Told {
+    NOTHING, // the window or its frame window is going
+    FOR_NOW, // by the frame window, while the extents of a manager that publishes them are to come
+    ALL,
+};
+
+// The frame around the window now, and where its corner is seen. The manager's extents where it
+// wrote them for this window; else the frame window around it, unless it has an alpha channel (a
 // compositor's, which may hold a shadow and is not the frame seen: the window then keeps the whole
-// size); else the window's own border.
-bool measureFrame(Display* display, Window window, FrameFit* fit, bool waitForExtents,
-                  Frame* frame) {
+// size); else the window's own border. Where the manager publishes extents, they are the authority
+// (its frame window may be larger than what it shows, or not sized yet): until they come, the
+// frame window tells the frame for now only.
+Told measureFrame(Display* display, Window window, FrameFit* fit, Frame* frame) {
     XWindowAttributes own{};
     if (!XGetWindowAttributes(display, window, &own)) {
-        return false;
+        return Told::NOTHING;
     }
     followFrameWindow(display, window, fit);
     // The client area's corner on the root.
@@ -323,19 +333,18 @@ bool measureFrame(Display* display, Window window, FrameFit* fit, bool waitForEx
     int clientX = 0, clientY = 0;
     Window child = 0;
     if (!XTranslateCoordinates(display, window, root, 0, 0, &clientX, &clientY, &child)) {
-        return false;
+        return Told::NOTHING;
     }
     fit->border = own.border_width;
     const long border = own.border_width;
     *frame = Frame{border, border, border, border};
     int cornerX = own.x, cornerY = own.y;
-    bool known = true;
     if (fit->frame != 0) {
         XWindowAttributes outer{};
         {
             const OthersMayBeGone frameMayBeGone;
             if (!XGetWindowAttributes(display, fit->frame, &outer)) {
-                return false; // the frame is going; what comes next will say what follows
+                return Told::NOTHING; // the frame is going; what comes next will say what follows
             }
         }
         cornerX = fit->frameX;
@@ -348,37 +357,39 @@ bool measureFrame(Display* display, Window window, FrameFit* fit, bool waitForEx
                       clientY - fit->frameY, fit->frameY + fit->frameHeight - clientY - own.height};
         }
     }
+    // A frame window the manager has not yet made to hold the window tells nothing of the frame.
+    const bool holds =
+        frame->left >= 0 && frame->right >= 0 && frame->top >= 0 && frame->bottom >= 0;
     const bool publishes =
         managerRuns(display) && managerSupports(display, atoms[NET_FRAME_EXTENTS]);
     std::array<long, 4> extents{}; // left, right, top, bottom
+    Told told = publishes ? Told::FOR_NOW : Told::ALL;
     if (fit->extentsCurrent && publishes &&
         readLongs(display, window, atoms[NET_FRAME_EXTENTS], XA_CARDINAL, extents.data(), 4) == 4) {
         *frame = Frame{extents[0], extents[1], extents[2], extents[3]};
         cornerX = clientX - static_cast<int>(extents[0]);
         cornerY = clientY - static_cast<int>(extents[2]);
-        known = true;
-    } else if (publishes && waitForExtents) {
-        // Its frame window may not be the frame yet, nor ever the frame seen: its word comes.
-        known = false;
+        told = Told::ALL;
+    } else if (!holds) {
+        return Told::NOTHING;
     }
     fit->insetX = fit->frame != 0 ? cornerX - fit->frameX : 0;
     fit->insetY = fit->frame != 0 ? cornerY - fit->frameY : 0;
-    return known;
+    return told;
 }
 
 // The window gives up the frame's room, so that the two together have the plan's outer size.
 // Only the size changes: with the north-west gravity the frame's corner stays where it is, where
 // the plan put it or where the user dragged it. A window whose frame went takes that corner.
-// False if nothing tells the frame yet; waitForExtents, where the manager publishes extents and
-// those for this frame have not come yet.
-bool fit(Display* display, Window window, const WindowPlan& plan, FrameFit* fit,
-         bool waitForExtents = false) {
+// How far the frame was told.
+Told fit(Display* display, Window window, const WindowPlan& plan, FrameFit* fit) {
     if (!plan.framed || sizeTakenOver(display, window)) {
-        return true;
+        return Told::ALL;
     }
     Frame frame{};
-    if (!measureFrame(display, window, fit, waitForExtents, &frame)) {
-        return false;
+    const Told told = measureFrame(display, window, fit, &frame);
+    if (told == Told::NOTHING) {
+        return told;
     }
     const long width = plan.width - frame.left - frame.right;
     const long height = plan.height - frame.top - frame.bottom;
@@ -387,7 +398,7 @@ bool fit(Display* display, Window window, const WindowPlan& plan, FrameFit* fit,
     const bool toCorner = fit->toCorner && fit->frame == 0;
     fit->toCorner = false;
     if (clientWidth == fit->width && clientHeight == fit->height && !toCorner) {
-        return true;
+        return told;
     }
     if (clientWidth != fit->width || clientHeight != fit->height) {
         fit->oldWidth = fit->width;
@@ -397,16 +408,19 @@ bool fit(Display* display, Window window, const WindowPlan& plan, FrameFit* fit,
         fit->height = clientHeight;
     }
     ask(display, window, plan, fit, toCorner);
-    return true;
+    return told;
 }
 
-// The frame changed: the first the window is in is fitted at once, as nothing came before it to
-// take it for (or as soon as the manager's extents say it, where it publishes them); a later one
-// once it has stayed so a moment.
+// The frame changed. The first frame the window is in has nothing before it to be taken for: it
+// is fitted at once, and so is what the manager says of it while it makes it (its extents, its
+// frame window's size); a frame that changes later, once it has stayed so a moment.
 void frameChanged(Display* display, Window window, const WindowPlan& plan, FrameFit* frameFit) {
-    frameFit->fitAt = nowMilliseconds() + FRAME_SETTLE.count();
-    if (!frameFit->framed && fit(display, window, plan, frameFit, true)) {
-        frameFit->framed = true;
+    const long long now = nowMilliseconds();
+    if (frameFit->firstUntil == 0) {
+        frameFit->firstUntil = now + FRAME_SETTLE.count();
+    }
+    frameFit->fitAt = now + FRAME_SETTLE.count();
+    if (now < frameFit->firstUntil && fit(display, window, plan, frameFit) == Told::ALL) {
         frameFit->fitAt = 0;
     }
 }
@@ -430,6 +444,11 @@ void followFrameEvent(Display* display, unsigned long window, const WindowPlan& 
 }
 
 } // namespace
+
+bool isAround(const FrameFit& fit, unsigned long id) {
+    return id != 0 &&
+           (id == fit.frame || id == fit.formerFrame || id == fit.parent || id == fit.formerParent);
+}
 
 void startFrames(Display* display) {
     XInternAtoms(display, const_cast<char**>(ATOM_NAMES.data()), ATOM_COUNT, False, atoms.data());
@@ -469,7 +488,12 @@ void followFrame(Display* display, unsigned long window, const WindowPlan& plan,
         if (event.xreparent.window != window) {
             return;
         }
+        frameFit->formerParent = frameFit->parent;
+        frameFit->parent = 0;
         if (event.xreparent.parent == DefaultRootWindow(display)) {
+            if (frameFit->frame != 0) {
+                frameFit->formerFrame = frameFit->frame;
+            }
             // Back on the root: the manager has gone and its frame with it, whatever extents it
             // left behind; the window keeps the frame's corner.
             if (frameFit->frame != 0) {
@@ -480,8 +504,11 @@ void followFrame(Display* display, unsigned long window, const WindowPlan& plan,
             frameFit->frame = 0;
             frameFit->extentsCurrent = false;
             frameFit->fitAt = nowMilliseconds() + FRAME_SETTLE.count();
+            // Whatever frames it next may be a manager taking over: no more fitting at once.
+            frameFit->firstUntil = 1;
             return;
         }
+        frameFit->parent = event.xreparent.parent;
         followFrameWindow(display, window, frameFit);
         frameChanged(display, window, plan, frameFit);
         return;
@@ -528,11 +555,7 @@ void settleFrame(Display* display, unsigned long window, const WindowPlan& plan,
                  FrameFit* frameFit) {
     if (frameFit->fitAt != 0 && nowMilliseconds() >= frameFit->fitAt) {
         frameFit->fitAt = 0;
-        // A first frame whose extents never came is fitted by what the server shows of it.
-        if (fit(display, window, plan, frameFit) &&
-            (frameFit->frame != 0 || frameFit->extentsCurrent)) {
-            frameFit->framed = true;
-        }
+        fit(display, window, plan, frameFit);
     }
 }
 

@@ -26,9 +26,13 @@ struct WindowPlan {
 // answered with them), else what the server shows: the frame window it reparented ours into,
 // or the window's own border.
 struct FrameFit {
-    bool extentsCurrent; // the extents were set, or answered, since the window last left a frame
-    bool framed; // it has been in a frame: a frame that changes now is fitted once it stayed
-    unsigned long frame; // the manager's frame window (our ancestor under the root); 0: none
+    bool extentsCurrent;  // the extents were set, or answered, since the window last left a frame
+    long long firstUntil; // until when, in steady milliseconds, the first frame the window is in
+                          // is still being made and is fitted at once; 0: none yet
+    unsigned long frame;  // the manager's frame window (our ancestor under the root); 0: none
+    // The manager's windows around ours that may be gone by the time someone asks of them: the
+    // frame window before, and the window's parent, now and before; 0: none.
+    unsigned long formerFrame, parent, formerParent;
     int frameX, frameY, frameWidth, frameHeight; // its outer place and size, as last seen
     int insetX, insetY; // from the frame window's corner to the corner of the frame seen
     int border;         // the window's own border width, as last seen
@@ -40,6 +44,11 @@ struct FrameFit {
     unsigned long askedAt;   // the serial of the latest request for the size
     long long fitAt;         // when to fit a frame that changed, in steady milliseconds; 0: not to
 };
+
+// Whether id names a window of the manager's that is, or lately was, around the window: its frame
+// window or its parent. Those go as the manager likes, and a request about one that is gone, by
+// us or by SDL, is refused.
+bool isAround(const FrameFit& fit, unsigned long id);
 
 // Learns the names the fitting uses on the watching connection; once, before anything else here.
 void startFrames(_XDisplay* display);
