@@ -504,8 +504,6 @@ void followFrame(Display* display, unsigned long window, const WindowPlan& plan,
             frameFit->frame = 0;
             frameFit->extentsCurrent = false;
             frameFit->fitAt = nowMilliseconds() + FRAME_SETTLE.count();
-            // Whatever frames it next may be a manager taking over: no more fitting at once.
-            frameFit->firstUntil = 1;
             return;
         }
         frameFit->parent = event.xreparent.parent;
