@@ -196,8 +196,8 @@ bool makeNative(PlatformWindow* window, const PixelFormatRequest* format) {
 
 // Shows the window made hidden, once the window manager has learnt what it may do with it and,
 // where the manager tells its frame beforehand, the window has its size inside the frame, so that
-// no one sees it change. A frame told later is fitted as soon as it shows, and from the message
-// poll. False, with the window not shown, if another client destroyed it meanwhile.
+// no one sees it change. A frame told later is fitted from the message poll. False, with the
+// window not shown, if another client destroyed it meanwhile.
 bool show(PlatformWindow* window) {
     x11::prepareWindow(&window->x11, window->native, planOf(window));
     if (window->x11.lost) {
@@ -205,9 +205,6 @@ bool show(PlatformWindow* window) {
         return false;
     }
     SDL_ShowWindow(window->native);
-    // SDL has waited until the window was mapped, which a manager does once it has framed it:
-    // a frame not told beforehand is fitted at once, not a start-up later at the first poll.
-    x11::takeEvents();
     return true;
 }
 
@@ -578,8 +575,6 @@ RenderContextHandle createRenderContext(DeviceContextHandle deviceContext) {
     if (!context) {
         setError("%s", SDL_GetError());
     }
-    // Making a context takes a while, in which a manager may frame the window just shown.
-    x11::takeEvents();
     return static_cast<RenderContextHandle>(context);
 }
 
