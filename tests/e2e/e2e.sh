@@ -21,6 +21,9 @@ readonly PRELOAD=${4:-}
 # here; e2e_windows.sh starts it under Wine and narrows the part to the client area.
 PELMORA_COMMAND=("$PELMORA")
 PICTURE_PART=
+# Whether the lines the program prints when it fails are those of the manual page: the Linux
+# program's; e2e_windows.sh clears it.
+DOCUMENTED_IN_MANUAL=yes
 
 # The environment pelmora runs in, besides the case's own. ASan insists on coming first among the
 # libraries unless told that a preloaded one intercepts nothing of its.
@@ -350,6 +353,7 @@ documented_lines() {
 
 # The line is one of those the manual page lists.
 expect_documented() {
+    [ -n "$DOCUMENTED_IN_MANUAL" ] || return 0
     local line=$1 pattern
     while IFS= read -r pattern; do
         [[ $line =~ $pattern ]] && return 0
@@ -372,6 +376,7 @@ case_no_display() {
         DISPLAY=":$number" XDG_RUNTIME_DIR="$WORK/runtime"
     # And the other way round: each line the manual page lists for a window that cannot be made
     # is one of those.
+    [ -n "$DOCUMENTED_IN_MANUAL" ] || return 0
     local pattern
     while IFS= read -r pattern; do
         grep -qE "$pattern" "$WORK/lines" || fail "no failure printed the manual's line $pattern"
