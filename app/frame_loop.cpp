@@ -2,13 +2,17 @@
 
 #include <GL/gl.h>
 
+void clearFrame() {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 int runFrameLoop(DeviceContextHandle deviceContext, SceneRunner& scene) {
     Message message{};
     bool quit = false;
     while (!quit) {
         if (!peekMessage(&message)) {
-            glClearColor(0, 0, 0, 0);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            clearFrame();
             scene.runFrame();
             swapBuffers(deviceContext);
             sleepMilliseconds(FRAME_SLEEP_MS);

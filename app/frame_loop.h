@@ -6,6 +6,9 @@
 
 constexpr unsigned FRAME_SLEEP_MS = 1;
 
+// Clears the colour and depth buffers to black, as each frame begins.
+void clearFrame();
+
 // Each pass takes one message and dispatches it, or, when none waits, clears, runs one frame of
 // the scene, swaps the buffers of deviceContext and sleeps FRAME_SLEEP_MS. Ends on the quit
 // message and returns its code.

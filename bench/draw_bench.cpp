@@ -6,12 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "app/frame_loop.h"
 #include "bench/bench_window.h"
-#include "bench/frame_parts.h"
 #include "bench/scene_setup.h"
 #include "physics/frame.h"
 #include "physics/scene.h"
-#include "support/documented.h"
 #include "support/scene_builder.h"
 
 namespace {
@@ -90,16 +89,6 @@ void registerAll() {
     }
 }
 
-// What the table compares the running program's frame with: the calls a frame is documented to
-// make, "glBegin:60,glClear:1,...".
-std::string documentedCalls() {
-    std::string text;
-    for (const auto& [name, count] : glCallsInAFrame()) {
-        text += (text.empty() ? "" : ",") + name + ":" + std::to_string(count);
-    }
-    return text;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -112,7 +101,6 @@ int main(int argc, char** argv) {
                                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     benchmark::AddCustomContext("gl_version",
                                 reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    benchmark::AddCustomContext("frame_gl_calls", documentedCalls());
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,5 +1,5 @@
 // The program's frame taken apart, for the benchmarks that time or count its parts one by one:
-// the calls of the frame loop and of runFrame, in their order.
+// the frame loop's own calls and those of runFrame (stepScene's parts, drawScene), in their order.
 #pragma once
 
 #include <array>
@@ -14,6 +14,3 @@ constexpr std::array<const char*, PART_COUNT> PART_NAMES = {"poll",  "clear", "c
 // One frame in window, calling before(part) before each part and before(PART_COUNT) after the
 // last.
 void runFrameByParts(BenchWindow& window, const std::function<void(int part)>& before);
-
-// The frame loop's clear of the colour and depth buffers.
-void clearFrame();

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "bench/scene_setup.h"
-#include "physics/contacts.h"
 #include "physics/frame.h"
 #include "physics/scene.h"
 #include "support/scene_builder.h"
@@ -24,16 +23,16 @@ constexpr int REPETITIONS = 3;
 enum class Measure { Frame, CollisionOnly };
 
 // One frame with the given stepper. The exact one is the product's frame; the product has no frame
-// with ODE's iterative stepper, so that one is the same three calls with dWorldQuickStep, for
-// comparison.
+// with ODE's iterative stepper, so that one is the product's with dWorldQuickStep in place of its
+// advanceScene, for comparison.
 void stepWith(Stepper stepper) {
     if (stepper == Stepper::Exact) {
         stepScene();
         return;
     }
-    dSpaceCollide(sceneSpace, nullptr, &collideCallback);
+    collideScene();
     dWorldQuickStep(sceneWorld, FRAME_TIME_STEP);
-    dJointGroupEmpty(contactGroup);
+    emptyContacts();
 }
 
 void advance(int frames, Stepper stepper) {
@@ -88,10 +87,10 @@ void physicsFrames(benchmark::State& state, unsigned long seed, Phase phase, Ste
             // The collision timed alone and undone, then the frame itself, which collides the
             // unchanged scene again: the scene goes on exactly as under the frame benchmark.
             const Clock::time_point start = Clock::now();
-            dSpaceCollide(sceneSpace, nullptr, &collideCallback);
+            collideScene();
             const Clock::time_point end = Clock::now();
             state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-            dJointGroupEmpty(contactGroup);
+            emptyContacts();
             stepWith(stepper);
         }
         ++frame;

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "physics/contacts.h"
+#include "physics/frame.h"
 #include "physics/scene.h"
 
 int liveContacts() {
@@ -25,8 +25,8 @@ int liveContacts() {
 }
 
 int contactsNow() {
-    dSpaceCollide(sceneSpace, nullptr, &collideCallback);
+    collideScene();
     const int count = liveContacts();
-    dJointGroupEmpty(contactGroup);
+    emptyContacts();
     return count;
 }

@@ -12,7 +12,7 @@ constexpr int FALLING_FRAMES = 60;
 // After this many frames the pile has come to rest with some 70 contacts.
 constexpr int SETTLE_FRAMES = 1000;
 
-// Contact joints alive now (call between dSpaceCollide and dJointGroupEmpty).
+// Contact joints alive now (call between collideScene and emptyContacts).
 int liveContacts();
 
 // The contacts the next frame would have: collides, counts and empties again; the bodies do not

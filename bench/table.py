@@ -1,13 +1,25 @@
 #!/usr/bin/env python3
 """The one table of a benchmark run, in Markdown, and the cost-over-time plot, from what
-scripts/bench left in OUT: Google Benchmark's and hyperfine's JSON, the probe's and GNU time's
-files of the whole-program runs, and frame_trace's CSV. Each figure stands beside the limit or
-reference measured in the same run, with their ratio; targets are marked met or missed from the
-figures, never assumed. Exits with 1 when a target is missed or its figure is missing.
+scripts/bench left in OUT: Google Benchmark's JSON, hyperfine's JSON of each start-up round, the
+probe's and GNU time's files of the whole-program runs, and frame_trace's CSV. Each figure stands
+beside the limit or reference measured in the same run, with their ratio; targets are marked met
+or missed from the figures, never assumed. What the tools print themselves (compare.py's
+comparisons, hyperfine's own tables) scripts/bench keeps as they print it. Exits with 1 when a
+target is missed or its figure is missing.
 
     table.py OUT MANAGER...    (the window managers of the start-up rows, "none" first)
 """
-import csv, json, math, os, re, statistics, subprocess, sys
+import csv, glob, json, math, os, re, statistics, subprocess, sys
+
+# The targets: each figure at most this many times the one it stands beside in the same run
+# (allocations: at most this many of our own per frame).
+TARGETS = {
+    "start to first frame, no window manager": 1.2,
+    "start to banner, under a window manager": 1.25,  # fitting the frame must not hold it back
+    "peak memory": 1.1,
+    "Windows under Wine, start to first frame": 1.1,
+    "heap allocations of our own per frame": 0,
+}
 
 if len(sys.argv) < 3:
     sys.exit("usage: table.py OUT MANAGER...")
@@ -108,17 +120,28 @@ def long_runs(name):
     return (statistics.median(fps), statistics.median(memory), len(fps)) if fps else (NAN, NAN, 0)
 
 
-def program_rows(heading, startup, ours, limit, name, first_limit, banner_limit=None):
-    """Start to banner and to the first frame, hyperfine's medians, against the limits."""
-    with open(path(startup)) as file:
-        results = {r["command"]: r for r in json.load(file)["results"]}
-    us = lambda what: results[what]["median"] * 1e6 if what in results else NAN
-    for what, text in [(" banner", ": start to banner (median of %d runs, hyperfine)"),
+def startup_times(desktop):
+    """Each command's run times in seconds over all hyperfine rounds on the desktop, merged."""
+    times = {}
+    for name in sorted(glob.glob(path("startup", desktop + "-*.json"))):
+        with open(name) as file:
+            for result in json.load(file)["results"]:
+                times.setdefault(result["command"], []).extend(result["times"])
+    return times
+
+
+def program_rows(heading, desktop, ours, limit, name, first_target, banner_target=None):
+    """Start to banner and to the first frame, the medians of the merged rounds, against the
+    limits."""
+    times = startup_times(desktop)
+    rounds = len(glob.glob(path("startup", desktop + "-*.json")))
+    us = lambda what: statistics.median(times[what]) * 1e6 if what in times else NAN
+    for what, text in [(" banner", ": start to banner (median of %d runs in %d rounds, hyperfine)"),
                        (" first frame", ": start to first swapped frame")]:
         mine, theirs = us(ours + what), us(limit + what)
-        runs = len(results.get(ours + what, {}).get("times", []))
-        target = first_limit if what == " first frame" else banner_limit
-        row(heading + (text % runs if "%" in text else text), duration(mine),
+        runs = len(times.get(ours + what, []))
+        target = TARGETS.get(first_target if what == " first frame" else banner_target)
+        row(heading + (text % (runs, rounds) if "%" in text else text), duration(mine),
             name + (": start to its banner" if what == " banner" else ""), duration(theirs),
             ratio(mine, theirs),
             verdict(mine / theirs <= target, "≤ %g×" % target) if target else "")
@@ -135,24 +158,15 @@ def rate_and_memory_rows(heading, ours, limit, name, memory, frame_cost):
         row("%s: frames per second (median of %d runs of 3 s)" % (heading, runs),
             fmt("%.0f", fps), name, fmt("%.0f", limit_fps), ratio(fps, limit_fps))
     row("%s: peak %s" % (heading, memory), fmt("%.1f MB", mb), name, fmt("%.1f MB", limit_mb),
-        ratio(mb, limit_mb), verdict(mb / limit_mb <= 1.1, "≤ 1.1×"))
+        ratio(mb, limit_mb), verdict(mb / limit_mb <= TARGETS["peak memory"],
+                                     "≤ %g×" % TARGETS["peak memory"]))
 
 
-def gl_call_rows(counted, documented):
-    expected = {k: int(v) for k, v in (item.split(":") for item in documented.split(","))}
-    calls = {key[3:]: value for key, value in counted.items() if key.startswith("gl.")}
-    measured, wanted = sum(calls.values()), sum(expected.values())
-    beyond = sum(value for name, value in calls.items() if name not in expected)
-    differences = ", ".join("%s %d for %d" % (name, value, expected.get(name, 0))
-                            for name, value in sorted(calls.items())
-                            if value != expected.get(name, 0))
-    per_box = (wanted - expected["glClearColor"] - expected["glClear"]) / 20
-    row("OpenGL calls in one frame of the running program (frame 100, %s)"
-        % (differences or "each entry point as expected"), "%d" % measured,
-        "the box renderer's %g per box × 20, clear colour, clear" % per_box, "%d" % wanted,
-        ratio(measured, wanted), verdict(measured > 0 and not differences, "the same calls"))
-    row("  other watched calls in that frame (state, matrix loads, lights, finish, flush)",
-        "%d" % beyond, "limit", "0", "", verdict(measured > 0 and beyond == 0, "0"))
+def gl_call_row(counted):
+    """The calls are tested exactly by ProgramFrame; here only their number."""
+    calls = sum(value for key, value in counted.items() if key.startswith("gl."))
+    row("OpenGL calls in one frame of the running program (frame 100; each entry point is "
+        "tested by `ProgramFrame`)", "%d" % calls)
 
 
 OWNERS = [("ours", "our code"), ("ode", "ODE"), ("gl", "Mesa"), ("sdl", "SDL"),
@@ -174,8 +188,9 @@ def allocations(count, size):
 def allocation_rows(counted, allocs):
     frames = counted["allocs.frames"]
     ours = counted["allocs.ours.count"] / frames
+    limit = TARGETS["heap allocations of our own per frame"]
     row("heap allocations per settled frame of the running program (frames 1000–1099), our own "
-        "code", fmt("%.0f", ours), "limit", "0", "", verdict(ours == 0, "0"))
+        "code", fmt("%.0f", ours), "limit", "%d" % limit, "", verdict(ours <= limit, "%d" % limit))
     mean = lambda key: seeds(allocs, "allocs/settled", key)[0]
     total = 0
     for part, name in PARTS:
@@ -234,13 +249,10 @@ def main():
                           ("settled", "frames %d+" % settle)]:
         family = lambda kind: "physics/%s/%s" % (kind, phase)
         frame = seeds(physics, family("frame"))
-        figure = "physics frame, %s (%s, %.1f contacts): `stepScene`" % (
-            phase, frames, seeds(physics, family("frame"), "contacts")[0])
-        for kind, against in [("collide", "collision alone (`dSpaceCollide`)"),
-                              ("quickframe", "same scene stepped with `dWorldQuickStep` (%.1f "
-                               "contacts)" % seeds(physics, family("quickframe"), "contacts")[0])]:
-            other = seeds(physics, family(kind))
-            row(figure, spread(frame), against, spread(other), ratio(frame[0], other[0]))
+        collide = seeds(physics, family("collide"))
+        row("physics frame, %s (%s, %.1f contacts): `stepScene`"
+            % (phase, frames, seeds(physics, family("frame"), "contacts")[0]), spread(frame),
+            "collision alone (`collideScene`)", spread(collide), ratio(frame[0], collide[0]))
     for phase in ("falling", "settled"):
         boxes, empty = seeds(draw, "draw/boxes/" + phase), seeds(draw, "draw/boxes/" + phase,
                                                                  "empty_us")
@@ -248,9 +260,6 @@ def main():
             spread(boxes), "empty frame: clear, `glFinish`", spread(empty),
             ratio(boxes[0], empty[0]))
     settled = seeds(draw, "draw/boxes/settled")
-    single = seeds(gbench("draw1thread")[0], "draw/boxes/settled")
-    row("draw the 20 boxes, settled, llvmpipe on one thread (`LP_NUM_THREADS=1`)", spread(single),
-        "the same with llvmpipe's default threads", spread(settled), ratio(single[0], settled[0]))
     swap = seeds(draw, "draw/boxes/settled", "swap_us")
     row("buffer swap of a drawn frame (`SDL_GL_SwapWindow`)", spread(swap),
         "drawing the settled boxes", spread(settled), ratio(swap[0], settled[0]))
@@ -258,11 +267,10 @@ def main():
     first = {}
     for manager in MANAGERS:
         under = "" if manager == "none" else " under " + manager
-        first[manager] = program_rows("program" + under, "startup-%s.json" % manager, "pelmora",
-                                      "minimal", "`bench/minimal_window`" + under,
-                                      1.2 if manager == "none" else None,
-                                      # fitting the manager's frame must not hold the start back
-                                      None if manager == "none" else 1.25)
+        targets = (("start to first frame, no window manager", None) if manager == "none" else
+                   (None, "start to banner, under a window manager"))
+        first[manager] = program_rows("program" + under, manager, "pelmora", "minimal",
+                                      "`bench/minimal_window`" + under, *targets)
     rate_and_memory_rows("program", "pelmora", "minimal", "`bench/minimal_window`",
                          "resident memory (GNU time)", False)
     build = physics.get("physics/build", {}).get("us", NAN)
@@ -270,12 +278,13 @@ def main():
         duration(build), "program: start to first swapped frame", duration(first["none"]),
         ratio(build, first["none"]))
     windows, minimal = "Windows under Wine, `pelmora.exe`", "minimal Win32 window (`.exe`)"
-    program_rows(windows, "startup-windows.json", "pelmora.exe", "minimal.exe", minimal, 1.1)
+    program_rows(windows, "windows", "pelmora.exe", "minimal.exe", minimal,
+                 "Windows under Wine, start to first frame")
     rate_and_memory_rows(windows, "pelmora.exe", "minimal.exe", minimal, "working set (probe)",
                          True)
 
     counted = probe("count.probe")
-    gl_call_rows(counted, context["frame_gl_calls"])
+    gl_call_row(counted)
     allocation_rows(counted, gbench("allocs")[0])
     trace_rows(falling, settle)
 

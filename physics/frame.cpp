@@ -5,8 +5,20 @@
 #include "render/box.h"
 
 void stepScene() {
+    collideScene();
+    advanceScene();
+    emptyContacts();
+}
+
+void collideScene() {
     dSpaceCollide(sceneSpace, nullptr, &collideCallback);
+}
+
+void advanceScene() {
     dWorldStep(sceneWorld, FRAME_TIME_STEP);
+}
+
+void emptyContacts() {
     dJointGroupEmpty(contactGroup);
 }
 

@@ -6,8 +6,14 @@
 constexpr dReal FRAME_TIME_STEP = 0.05;
 
 // Collides sceneSpace into contact joints, advances sceneWorld by FRAME_TIME_STEP with the exact
-// stepper and empties contactGroup again. Needs no OpenGL context.
+// stepper and empties contactGroup again: collideScene, advanceScene, emptyContacts. Needs no
+// OpenGL context.
 void stepScene();
+
+// stepScene's three parts, in its order, for the benchmarks that time them one by one.
+void collideScene();  // sceneSpace collided into contact joints in contactGroup
+void advanceScene();  // sceneWorld advanced by FRAME_TIME_STEP with the exact stepper
+void emptyContacts(); // contactGroup emptied
 
 // renderGeom for every geometry slot of every object in the table, in order. Needs a current
 // OpenGL context with the camera in place.

@@ -146,6 +146,9 @@ void destroyWindow(WindowHandle window);
 // quit was already asked for), and lastPlatformError() says what happened.
 bool peekMessage(Message* message);
 
+// translateMessage and dispatchMessage take the message peekMessage gave last, as it gave it; on
+// Win32 any other message is none of the system's, and left alone.
+
 // For a key-down of a character key, posts the matching MSG_CHAR: on Win32 the character the
 // keyboard layout gives (Shift and the other modifiers count), on SDL the key's own character.
 void translateMessage(const Message* message);

@@ -26,6 +26,7 @@ struct PlatformWindow {
     int x, y, width, height; // outer geometry asked for
     SDL_Window* native;      // made when the device context gets its format, or at the first poll
     x11::WindowState x11;    // where SDL runs on X11: what the X side knows of it
+    bool fillsAlpha;         // its visual has alpha not asked for: each frame is made opaque
     bool lostTold;           // its loss to another client has ended the run
     PlatformDeviceContext deviceContext;
 };
@@ -151,7 +152,8 @@ x11::WindowPlan planOf(const PlatformWindow* window) {
                            window->windowClass->name};
 }
 
-// Makes the native window, hidden, able to take OpenGL in that format if one is given.
+// Makes the native window, hidden, able to take OpenGL in that format if one is given: with the
+// visual chosen for the format, where SDL runs on X11, and SDL's own choice elsewhere.
 bool makeNative(PlatformWindow* window, const PixelFormatRequest* format) {
     const x11::WindowPlan plan = planOf(window);
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -164,27 +166,20 @@ bool makeNative(PlatformWindow* window, const PixelFormatRequest* format) {
     if (!plan.framed) {
         flags |= SDL_WINDOW_BORDERLESS;
     }
+    const x11::VisualChoice visual =
+        format ? x11::chooseWindowVisual(x11::FormatRequest{
+                     format->colorBits, format->alphaBits, format->depthBits, format->stencilBits,
+                     format->accumBits, (format->flags & PF_DOUBLEBUFFER) != 0})
+               : x11::VisualChoice{0, false};
+    if (visual.id != 0) {
+        std::array<char, 32> id{};
+        std::snprintf(id.data(), id.size(), "0x%lx", visual.id);
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id.data());
+    }
     window->native =
         SDL_CreateWindow(window->title.data(), plan.x, plan.y, plan.width, plan.height, flags);
-    const x11::Native native = x11::nativeOf(window->native);
-    const unsigned long visual =
-        native.display && format
-            ? x11::betterVisual(native.display, native.id,
-                                x11::FormatRequest{format->colorBits, format->alphaBits,
-                                                   format->depthBits, format->stencilBits,
-                                                   format->accumBits,
-                                                   (format->flags & PF_DOUBLEBUFFER) != 0})
-            : 0;
-    if (visual != 0) {
-        // Made again, never shown, with the visual SDL is told to take.
-        std::array<char, 32> id{};
-        std::snprintf(id.data(), id.size(), "0x%lx", visual);
-        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id.data());
-        SDL_DestroyWindow(window->native);
-        window->native =
-            SDL_CreateWindow(window->title.data(), plan.x, plan.y, plan.width, plan.height, flags);
-        SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
-    }
+    SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+    window->fillsAlpha = visual.unaskedAlpha;
     if (!window->native) {
         // SDL says nothing when the X server had no visual for it.
         const char* why = SDL_GetError();
@@ -616,8 +611,12 @@ void releaseDeviceContext(WindowHandle /*window*/, DeviceContextHandle /*deviceC
 }
 
 void swapBuffers(DeviceContextHandle deviceContext) {
-    if (deviceContext && deviceContext->window->native && !deviceContext->window->x11.lost) {
-        SDL_GL_SwapWindow(deviceContext->window->native);
+    PlatformWindow* window = deviceContext ? deviceContext->window : nullptr;
+    if (window && window->native && !window->x11.lost) {
+        if (window->fillsAlpha && SDL_GL_GetCurrentWindow() == window->native) {
+            x11::fillAlpha(); // or a compositing manager would show the window see-through
+        }
+        SDL_GL_SwapWindow(window->native);
     }
 }
 

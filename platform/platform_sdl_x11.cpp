@@ -18,8 +18,12 @@ struct Watch {
 Watch watch{};
 
 // Whether the id names one of our windows that is gone, marking it lost, or a window of the
-// manager's around one of ours (SDL asks of the window's parent as it moves, too).
+// manager's around one of ours (SDL asks of the window's parent as it moves, too), or none at all:
+// SDL asks of the parent a query of a window that was gone found none.
 bool markGone(unsigned long id) {
+    if (id == 0) {
+        return true;
+    }
     WindowState* state = watch.find ? watch.find(id) : nullptr;
     if (!state || !state->sdl) {
         return false;
@@ -78,6 +82,10 @@ Native nativeOf(SDL_Window* window) {
         return Native{nullptr, 0};
     }
     return Native{info.info.x11.display, info.info.x11.window};
+}
+
+VisualChoice chooseWindowVisual(const FormatRequest& request) {
+    return watch.display ? chooseVisual(watch.display, request) : VisualChoice{0, false};
 }
 
 void prepareWindow(WindowState* state, SDL_Window* window, const WindowPlan& plan) {

@@ -41,6 +41,10 @@ struct Native {
 };
 Native nativeOf(SDL_Window* window);
 
+// The visual for an OpenGL window of the request, chosen on the watching connection before the
+// window is made (x11_visual.h); none where SDL does not run on X11.
+VisualChoice chooseWindowVisual(const FormatRequest& request);
+
 // Before the window is first shown: watches it and describes it to the window manager, fitting
 // it to the manager's frame where the manager tells the frame beforehand. A window destroyed by
 // another client meanwhile is marked lost, and is not to be shown: SDL would wait for ever for

@@ -1,5 +1,6 @@
-// The platform layer over Win32 and WGL. Each call is the Win32 call of the same purpose; our
-// messages, key codes and style bits are translated to and from Win32's here and nowhere else.
+// The platform layer over Win32 and WGL. Each call is the Win32 call of the same purpose; the
+// system's messages and key codes are translated to ours, and our style bits to the system's, here
+// and nowhere else. A message of ours goes back to the system only as the system gave it.
 // One thread: every call is made on the thread that made the windows.
 #include "platform/platform.h"
 
@@ -79,6 +80,8 @@ struct Layer {
     const InFlight* inFlight; // the innermost message with a procedure of ours; null: none
     // The message record of the latest peek, for translating and dispatching it as it came.
     MSG lastPeeked;
+    bool quitPending; // WM_QUIT taken from the system, and MSG_QUIT not given yet
+    WPARAM quitCode;
     std::array<char, 512> errorText; // why the latest failed call failed
 };
 Layer layer{};
@@ -147,55 +150,6 @@ MessageParam keyCodeOf(WPARAM key) {
     return character > 0x20 && character < 0x7F ? MessageParam{character} : MessageParam{KEY_OTHER};
 }
 
-WPARAM virtualKeyOf(MessageParam code) {
-    switch (code) {
-    case KEY_BACKSPACE:
-        return VK_BACK;
-    case KEY_TAB:
-        return VK_TAB;
-    case KEY_RETURN:
-        return VK_RETURN;
-    case KEY_ESCAPE:
-        return VK_ESCAPE;
-    case KEY_SPACE:
-        return VK_SPACE;
-    default:
-        break;
-    }
-    if (code >= KEY_F1 && code < KEY_F1 + 12) {
-        return VK_F1 + (code - KEY_F1);
-    }
-    if (code >= 'a' && code <= 'z') {
-        return code - 'a' + 'A';
-    }
-    if (code >= '0' && code <= '9') {
-        return code;
-    }
-    if (code > 0x20 && code < 0x7F) {
-        const SHORT key = VkKeyScanA(static_cast<CHAR>(code));
-        return key == -1 ? 0 : static_cast<WPARAM>(key & 0xFF);
-    }
-    return 0; // KEY_OTHER names no key
-}
-
-// A key message's lParam as the system makes it: a repeat count of 1, the scan code, Alt held
-// for the system keys, and the previous and the new state of the key.
-LPARAM keyParam(WPARAM key, bool alt, bool up, bool repeated) {
-    LPARAM lParam =
-        1 | static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_VSC) & 0xFF)
-                << 16;
-    if (alt) {
-        lParam |= LPARAM{1} << 29;
-    }
-    if (up || repeated) {
-        lParam |= LPARAM{1} << 30;
-    }
-    if (up) {
-        lParam |= LPARAM{1} << 31;
-    }
-    return lParam;
-}
-
 Message fromNative(const MSG& native) {
     Message message{ourWindow(native.hwnd), MSG_SYSTEM, native.wParam,
                     static_cast<MessageParam>(native.lParam)};
@@ -261,74 +215,10 @@ Message fromNative(const MSG& native) {
     case WM_MOVE:
         message = {message.window, MSG_MOVE, 0, 0};
         break;
-    case WM_QUIT:
-        message = {nullptr, MSG_QUIT, native.wParam, 0};
-        break;
     default:
         break; // MSG_SYSTEM with the system's own parameters
     }
     return message;
-}
-
-// The system's form of one of our messages, for messages that did not come from the system;
-// false for MSG_SYSTEM and MSG_QUIT, which have no form of their own.
-bool toNative(const Message& message, MSG* native) {
-    *native = MSG{};
-    native->hwnd = nativeWindow(message.window);
-    switch (message.id) {
-    case MSG_CREATE:
-        native->message = WM_CREATE;
-        return true;
-    case MSG_DESTROY:
-        native->message = WM_DESTROY;
-        return true;
-    case MSG_CLOSE:
-        native->message = WM_CLOSE;
-        return true;
-    case MSG_PAINT:
-        native->message = WM_PAINT;
-        return true;
-    case MSG_KEYDOWN:
-    case MSG_KEYUP:
-    case MSG_SYSKEYDOWN:
-    case MSG_SYSKEYUP: {
-        const bool system = message.id == MSG_SYSKEYDOWN || message.id == MSG_SYSKEYUP;
-        const bool up = message.id == MSG_KEYUP || message.id == MSG_SYSKEYUP;
-        native->message =
-            system ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
-        native->wParam = virtualKeyOf(message.wParam);
-        native->lParam = keyParam(native->wParam, system, up, message.lParam != 0);
-        return native->wParam != 0;
-    }
-    case MSG_CHAR:
-        native->message = WM_CHAR;
-        native->wParam = message.wParam;
-        native->lParam = 1;
-        return true;
-    case MSG_MOUSEMOVE:
-        native->message = WM_MOUSEMOVE;
-        native->lParam = static_cast<LPARAM>(message.lParam & 0xFFFFFFFFu);
-        return true;
-    case MSG_MOUSEBUTTON: {
-        constexpr std::array<std::pair<UINT, UINT>, 3> buttons = {{{WM_LBUTTONDOWN, WM_LBUTTONUP},
-                                                                   {WM_MBUTTONDOWN, WM_MBUTTONUP},
-                                                                   {WM_RBUTTONDOWN, WM_RBUTTONUP}}};
-        if (message.wParam < 1 || message.wParam > buttons.size()) {
-            return false;
-        }
-        const auto& [down, up] = buttons[message.wParam - 1];
-        native->message = message.lParam ? down : up;
-        return true;
-    }
-    case MSG_FOCUS:
-        native->message = message.wParam ? WM_SETFOCUS : WM_KILLFOCUS;
-        return true;
-    case MSG_MOVE:
-        native->message = WM_MOVE;
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool sameMessage(const Message& a, const Message& b) {
@@ -459,45 +349,48 @@ void destroyWindow(WindowHandle window) {
 
 bool peekMessage(Message* message) {
     MSG native{};
-    if (!PeekMessageA(&native, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageA(&native, nullptr, 0, 0, PM_REMOVE)) {
+        if (native.message == WM_QUIT) {
+            // Win32 gives it before the input still waiting; ours comes once nothing waits.
+            layer.quitPending = true;
+            layer.quitCode = native.wParam;
+            continue;
+        }
+        layer.lastPeeked = native;
+        *message = fromNative(native);
+        return true;
+    }
+    if (!layer.quitPending) {
         return false;
     }
-    layer.lastPeeked = native;
-    *message = fromNative(native);
+    layer.quitPending = false;
+    layer.lastPeeked = MSG{};
+    *message = Message{nullptr, MSG_QUIT, layer.quitCode, 0};
     return true;
 }
 
+// Both take the message of the latest peek, as the system gave it; any other message is none of
+// the system's.
 void translateMessage(const Message* message) {
-    MSG native{};
     if (sameMessage(*message, fromNative(layer.lastPeeked))) {
         TranslateMessage(&layer.lastPeeked);
-    } else if (toNative(*message, &native)) {
-        TranslateMessage(&native);
     }
 }
 
 MessageResult dispatchMessage(const Message* message) {
-    MSG native{};
-    if (sameMessage(*message, fromNative(layer.lastPeeked))) {
-        return DispatchMessageA(&layer.lastPeeked);
-    }
-    if (!message->window || !toNative(*message, &native)) {
+    if (!sameMessage(*message, fromNative(layer.lastPeeked))) {
         return 0;
     }
-    return DispatchMessageA(&native);
+    return DispatchMessageA(&layer.lastPeeked);
 }
 
 MessageResult defaultWindowProc(WindowHandle window, std::uint32_t message, MessageParam wParam,
                                 MessageParam lParam) {
     const Message ours{window, message, wParam, lParam};
-    if (layer.inFlight && sameMessage(ours, layer.inFlight->ours)) {
-        const MSG& native = layer.inFlight->native;
-        return DefWindowProcA(native.hwnd, native.message, native.wParam, native.lParam);
+    if (!layer.inFlight || !sameMessage(ours, layer.inFlight->ours)) {
+        return 0; // not the system's message with this procedure
     }
-    MSG native{};
-    if (!window || !toNative(ours, &native)) {
-        return 0;
-    }
+    const MSG& native = layer.inFlight->native;
     return DefWindowProcA(native.hwnd, native.message, native.wParam, native.lParam);
 }
 

@@ -1,5 +1,6 @@
-// The visual of an OpenGL window on X11: GLX offers visuals with an alpha channel first on some
-// servers, which a compositing manager would blend with what lies behind the window.
+// The visual of an OpenGL window on X11, chosen before the window is made: GLX ranks visuals
+// with an alpha channel first on some servers, and a compositing manager blends a window's alpha
+// with what lies behind it.
 #pragma once
 
 struct _XDisplay;
@@ -16,9 +17,22 @@ struct FormatRequest {
     bool doubleBuffer;
 };
 
-// For a window just made on display: if its visual has alpha bits though none were asked for,
-// the id of the closest visual GLX offers without them; 0 where the window's visual will do, or
-// GLX offers no better.
-unsigned long betterVisual(_XDisplay* display, unsigned long window, const FormatRequest& request);
+struct VisualChoice {
+    unsigned long id; // 0: none chosen (the server has no GLX, or nothing fits)
+    // The visual has alpha bits though none were asked for, as no visual without them takes
+    // OpenGL on this screen: what is drawn must be made opaque before it is shown (fillAlpha).
+    bool unaskedAlpha;
+};
+
+// The visual for an OpenGL window of the request on display's default screen: the one GLX ranks
+// first for it, with at least the colour bits asked for where the screen has them, else as many
+// as it has, and without alpha unless asked for, where any visual is without. The server's list
+// of its visuals' configurations is read with GLX's own request, so that this connection loads no
+// OpenGL driver of its own.
+VisualChoice chooseVisual(_XDisplay* display, const FormatRequest& request);
+
+// Sets the alpha of every pixel of the current OpenGL context's draw buffer to one, leaving the
+// colours and the context's state as they were.
+void fillAlpha();
 
 } // namespace x11

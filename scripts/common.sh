@@ -1,5 +1,5 @@
 # Shared by the scripts: Debian packages on demand, and a private X server for tests.
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034 # the lists are for the scripts that source this
 
 # Packages every build needs.
 BUILD_PACKAGES=(cmake g++ make pkg-config libode-dev libgl-dev libglu1-mesa-dev libsdl2-dev
@@ -11,13 +11,13 @@ PACKAGE_PACKAGES=(dpkg-dev binutils file lintian desktop-file-utils man-db groff
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/support/managers.sh"
 read -r -a MANAGER_PACKAGE_LIST <<<"${MANAGER_PACKAGES[*]}"
 # Packages the tests need besides; they check the release files too: hardening-check (devscripts),
-# wrestool (icoutils) and xmllint look into them.
+# wrestool (icoutils) and xmllint look into them, and shellcheck the scripts.
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth x11-utils xdotool valgrind libxtst-dev
-               devscripts icoutils libxml2-utils "${PACKAGE_PACKAGES[@]}"
+               devscripts icoutils libxml2-utils shellcheck "${PACKAGE_PACKAGES[@]}"
                "${MANAGER_PACKAGE_LIST[@]}" "${MANAGER_SUPPORT_PACKAGES[@]}")
 # Packages the Windows build needs (scripts/build-windows): the mingw-w64 cross-compiler with
-# POSIX threads, dpkg-source for ODE's source package, GoogleTest's sources.
-WINDOWS_BUILD_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev googletest)
+# POSIX threads, xz and patch for ODE's source package and Debian's patches, GoogleTest's sources.
+WINDOWS_BUILD_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix xz-utils patch googletest)
 # Packages that run the Windows suite besides the tests' own: Wine, and Mesa's OpenGL under it,
 # which Wine's packages only recommend.
 WINDOWS_TEST_PACKAGES=(wine wine64 libgl1 libgl1-mesa-dri)

@@ -32,9 +32,9 @@ build_dependency() {
     local build=$WINDOWS_DEPS/$name-build
     windows_step "$WINDOWS_DEPS/$name.log" cmake -S "$source" -B "$build" \
         -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
-        -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
-    windows_step "$WINDOWS_DEPS/$name.log" cmake --build "$build" -j "$(nproc)"
-    windows_step "$WINDOWS_DEPS/$name.log" cmake --install "$build"
+        -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" "$@" &&
+        windows_step "$WINDOWS_DEPS/$name.log" cmake --build "$build" -j "$(nproc)" &&
+        windows_step "$WINDOWS_DEPS/$name.log" cmake --install "$build"
 }
 
 # apt-get with a private sources list and state directory: the machine's own Debian sources as
@@ -57,23 +57,117 @@ private_apt() {
     apt-get "${options[@]}" "$@"
 }
 
+# ODE's library sources, unpacked from Debian's source package into ODE_SOURCE; the downloaded
+# archives go once unpacked.
+ODE_SOURCE=$WINDOWS_DEPS/ode-library
+# What of the source package never reaches the disk, by its folders in the .orig archive: the
+# sample programs and their drawing library (its headers too), the Python binding with its demos,
+# the test suites of ODE, libccd and ou, and the manual. ODE's CMake files read them only with
+# ODE_WITH_DEMOS and ODE_WITH_TESTS, which stay off.
+ODE_LEFT_OUT=(ode/demo drawstuff include/drawstuff tests bindings libccd/src/testsuites ou/test
+              ode/doc)
+
+# left_out PATH: whether PATH, relative to the top of ODE's sources, lies in a left-out folder.
+left_out() {
+    local folder
+    for folder in "${ODE_LEFT_OUT[@]}"; do
+        case $1 in "$folder" | "$folder"/*) return 0 ;; esac
+    done
+    return 1
+}
+
+# unpack_ode DOWNLOADS SOURCE: the .orig archive of the source package in DOWNLOADS unpacked into
+# SOURCE without the left-out folders, and Debian's patches from its .debian archive applied. What
+# stops it, stops it before anything is written, but for a patch that does not apply.
+unpack_ode() {
+    local downloads=$1 source=$2
+    local dsc orig debian
+    dsc=$(echo "$downloads"/ode_*.dsc)
+    orig=$(echo "$downloads"/ode_*.orig.tar.*)
+    debian=$(echo "$downloads"/ode_*.debian.tar.*)
+    if [ ! -f "$dsc" ] || [ ! -f "$orig" ] || [ ! -f "$debian" ]; then
+        echo "no .dsc, .orig and .debian of ODE in $downloads" >&2
+        return 1
+    fi
+    # The archives are the ones the .dsc names, as dpkg-source would check.
+    awk '/^Checksums-Sha256:/ { listed = 1; next } /^[^ ]/ { listed = 0 }
+         listed && NF == 3 { print $1 "  " $3 }' "$dsc" >"$downloads/sums"
+    [ "$(wc -l <"$downloads/sums")" -eq 2 ] || { echo "$dsc lists no two archives" >&2; return 1; }
+    in_folder "$downloads" sha256sum --quiet -c sums || return 1
+    local top
+    top=$(tar -tf "$orig" | sed -n '1s|/.*||p')
+    local exclusions=(--anchored "${ODE_LEFT_OUT[@]/#/--exclude=$top/}")
+    # A sample or test folder that the list misses, as another version may have, stops the build.
+    tar -tf "$orig" "${exclusions[@]}" >"$downloads/kept" || return 1
+    if grep -E '(^|/)(demos?|drawstuff|tests?|testsuites|samples?|examples?)/' "$downloads/kept" \
+        >"$downloads/strays"; then
+        echo "not left out of ODE's sources: $(head -n 5 "$downloads/strays" | tr '\n' ' ')" >&2
+        return 1
+    fi
+    library_patches "$debian" "$downloads" >"$downloads/patches" || return 1
+    mkdir -p "$source"
+    tar -xf "$orig" -C "$source" --strip-components=1 "${exclusions[@]}" || return 1
+    local level patch
+    while read -r level patch; do
+        echo "Debian's patch $(basename "$patch")"
+        patch -d "$source" -p "$level" -N -s <"$patch" || return 1
+    done <"$downloads/patches"
+}
+
+# library_patches ARCHIVE WORK: those of Debian's patches in ARCHIVE, a .debian archive unpacked in
+# WORK, that are applied, in their series' order, one "LEVEL FILE" a line. A patch that touches only
+# left-out folders is left out too; one that touches both them and the library stops the build, as
+# its library part would be lost.
+library_patches() {
+    local archive=$1 work=$2
+    tar -tf "$archive" >"$work/debian-listing" || return 1
+    grep -qx 'debian/patches/series' "$work/debian-listing" || return 0
+    tar -xf "$archive" -C "$work" debian/patches || return 1
+    local patches=$work/debian/patches name level file kept lost
+    local files=()
+    while read -r name level; do
+        level=${level#-p}
+        level=${level:-1}
+        mapfile -t files < <(sed -nE 's/^(---|\+\+\+) ([^\t]*).*/\2/p' "$patches/$name" |
+            grep -vx /dev/null | cut -d / -f "$((level + 1))-" | sort -u)
+        kept=0 lost=0
+        for file in "${files[@]}"; do
+            if left_out "$file"; then lost=$((lost + 1)); else kept=$((kept + 1)); fi
+        done
+        if [ "$kept" -eq 0 ]; then
+            echo "Debian's patch $name left out: it touches only left-out folders" >&2
+        elif [ "$lost" -ne 0 ]; then
+            echo "Debian's patch $name touches both the library and left-out folders" >&2
+            return 1
+        else
+            echo "$level $patches/$name"
+        fi
+    done < <(sed 's/#.*//' "$patches/series" | awk 'NF')
+}
+
 # ODE from Debian's source package: the same version as libode-dev where that is installed.
-# Static, double precision, the library alone (its demos and tests are never built or opened),
-# with the BSD-style licence it is linked under in PREFIX/share/doc/ode.
+# Static, double precision, the library alone, from its sources alone, with the BSD-style licence
+# it is linked under in PREFIX/share/doc/ode.
 build_ode() {
     local prefix=$WINDOWS_DEPS/ode
+    # An older build's whole source package, samples and all.
+    rm -rf "$WINDOWS_DEPS/ode-source"
     local version
     version=$(dpkg-query -W -f='${source:Version}' libode-dev 2>/dev/null || true)
-    local recipe="ode ${version:-newest}: static, double, library only, BSD licence, no build paths"
+    local recipe="ode ${version:-newest}: static, double, library sources alone, BSD licence,"
+    recipe+=" no build paths"
     [ "$(cat "$prefix/recipe" 2>/dev/null)" = "$recipe" ] && return 0
     echo "windows: building ODE (${version:-newest}) for Windows" >&2
-    local source=$WINDOWS_DEPS/ode-source
-    rm -rf "$source" "$prefix" "$WINDOWS_DEPS/ode-build" "$WINDOWS_DEPS/ode.log"
-    mkdir -p "$source"
-    windows_step "$WINDOWS_DEPS/ode.log" private_apt update -q
-    windows_step "$WINDOWS_DEPS/ode.log" in_folder "$source" \
-        private_apt source --download-only "ode${version:+=$version}"
-    windows_step "$WINDOWS_DEPS/ode.log" dpkg-source -x "$source"/ode_*.dsc "$source/ode"
+    local source=$ODE_SOURCE downloads=$WINDOWS_DEPS/ode-download log=$WINDOWS_DEPS/ode.log
+    rm -rf "$source" "$downloads" "$prefix" "$WINDOWS_DEPS/ode-build" "$log"
+    mkdir -p "$downloads"
+    local status=0
+    windows_step "$log" private_apt update -q &&
+        windows_step "$log" in_folder "$downloads" \
+            private_apt source --download-only "ode${version:+=$version}" &&
+        windows_step "$log" unpack_ode "$downloads" "$source" || status=1
+    rm -rf "$downloads"
+    [ "$status" -eq 0 ] || return 1
     # threading_pool_win.cpp includes <Windows.h>, which mingw spells <windows.h>, and this file
     # system tells them apart.
     mkdir -p "$WINDOWS_DEPS/ode-include"
@@ -81,12 +175,12 @@ build_ode() {
     # Its assertions name their source files: by ODE's own relative paths, not this machine's,
     # so that a program linking it is the same whatever folder built it. No compiler
     # identification strings either: they carry nothing.
-    local flags="-ffile-prefix-map=$WINDOWS_DEPS/=deps/ -ffile-prefix-map=$source/ode/=ode/"
+    local flags="-ffile-prefix-map=$WINDOWS_DEPS/=deps/ -ffile-prefix-map=$source/=ode/"
     flags+=" -fno-ident"
-    build_dependency ode "$source/ode" "$prefix" -DODE_DOUBLE_PRECISION=ON -DODE_WITH_DEMOS=OFF \
+    build_dependency ode "$source" "$prefix" -DODE_DOUBLE_PRECISION=ON -DODE_WITH_DEMOS=OFF \
         -DODE_WITH_TESTS=OFF -DCMAKE_CXX_FLAGS="-I$WINDOWS_DEPS/ode-include $flags" \
-        -DCMAKE_C_FLAGS="$flags"
-    install -D -m 644 "$source/ode/LICENSE-BSD.TXT" "$prefix/share/doc/ode/LICENSE-BSD.TXT"
+        -DCMAKE_C_FLAGS="$flags" || return 1
+    install -D -m 644 "$source/LICENSE-BSD.TXT" "$prefix/share/doc/ode/LICENSE-BSD.TXT" || return 1
     echo "$recipe" >"$prefix/recipe"
 }
 
@@ -109,8 +203,8 @@ build_windows() {
     local build=$1
     shift
     mkdir -p "$WINDOWS_DEPS"
-    build_ode
-    build_googletest
+    build_ode || return 1
+    build_googletest || return 1
     local ode_dir
     ode_dir=$(dirname "$(echo "$WINDOWS_DEPS"/ode/lib/cmake/ode-*/ode-config.cmake)")
     local emulator

@@ -6,6 +6,8 @@
 
 # The repository's top folder, and the Windows test build that keeps the prefix and windrive.
 PELMORA_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=tests/support/driver_functions.sh
+source "$PELMORA_TOP/tests/support/driver_functions.sh"
 WINDOWS_BUILD=$PELMORA_TOP/build-windows
 
 # Wine, for the Windows suite: one prefix of our own, made once unattended and kept in the build
@@ -13,6 +15,7 @@ WINDOWS_BUILD=$PELMORA_TOP/build-windows
 WINE_PREFIX=$WINDOWS_BUILD/wine
 WINE_SETTINGS=(WINEPREFIX="$WINE_PREFIX" WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
 # How a Windows program of these builds is run here.
+# shellcheck disable=SC2034 # for windows-build.sh
 WINE_COMMAND=(env "${WINE_SETTINGS[@]}" wine)
 
 # Makes the Wine prefix if there is none yet, and starts Wine's server for the whole run, warm:
@@ -47,11 +50,8 @@ hold_wine_desktop() {
     local said=$WINDOWS_BUILD/holding
     rm -f "$said"
     wine "$WINDOWS_BUILD/tests/windrive.exe" hold 86400 >"$said" 2>&1 &
-    local end=$((SECONDS + 60))
-    until grep -q holding "$said" 2>/dev/null; do
-        [ "$SECONDS" -lt "$end" ] || { echo "Wine's desktop was not held in time" >&2; return 1; }
-        sleep 0.1
-    done
+    wait_until 60 grep -q holding "$said" 2>/dev/null ||
+        { echo "Wine's desktop was not held in time" >&2; return 1; }
 }
 
 # Ends Wine's server of our prefix, and every program still running in it.

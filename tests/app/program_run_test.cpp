@@ -1,9 +1,11 @@
 // The real program's start and end, watched from outside by the preloaded probe
 // (support/program_probe.cpp) on the X display that scripts/test starts: the scene it builds
-// comes from the calendar clock in whole seconds, and its shutdown releases the OpenGL context,
-// then the window, then the physics scene.
+// comes from the calendar clock in whole seconds, its first frame is drawn with the documented
+// view, and its shutdown releases the OpenGL context, then the window, then the physics scene.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -60,6 +62,35 @@ TEST_F(ProgramRun, SceneComesFromTheClockInWholeSeconds) {
                     << " built the same scene";
             }
         }
+    }
+}
+
+// The first frame is drawn in a viewport of the window's whole 640 x 480 from its lower-left
+// corner, through gluPerspective(40, 4/3, near, far): the matrix GLU documents, f = cot(fovy / 2)
+// over the aspect and f on the diagonal, (far + near) / (near - far) and 2 far near / (near - far)
+// for depth, and -1 that makes w the distance.
+TEST_F(ProgramRun, FirstFrameIsDrawnWithTheWholeWindowAndAFortyDegree4To3Perspective) {
+    const ProbeReport report = runOnce({});
+    const std::array<long long, 4> viewport = {0, 0, VIEWPORT_WIDTH, VIEWPORT_HEIGHT};
+    for (std::size_t i = 0; i < viewport.size(); ++i) {
+        EXPECT_EQ(report.get("view.viewport." + std::to_string(i)), viewport[i])
+            << "viewport element " << i << " (x, y, width, height)";
+    }
+    const double f = 1 / std::tan(FOV_Y_DEGREES / 2 * std::acos(-1.0) / 180);
+    const double aspect = double(VIEWPORT_WIDTH) / VIEWPORT_HEIGHT;
+    std::array<double, 16> projection{};
+    projection[0] = f / aspect;
+    projection[5] = f;
+    projection[10] = (FAR_PLANE + NEAR_PLANE) / (NEAR_PLANE - FAR_PLANE);
+    projection[11] = -1;
+    projection[14] = 2 * FAR_PLANE * NEAR_PLANE / (NEAR_PLANE - FAR_PLANE);
+    // The context keeps its matrices in floats.
+    constexpr double TOLERANCE = 1e-6;
+    for (std::size_t i = 0; i < projection.size(); ++i) {
+        const long long billionths = report.get("view.projection." + std::to_string(i));
+        ASSERT_NE(billionths, -1) << "no projection element " << i << " reported";
+        EXPECT_NEAR(double(billionths) / 1e9, projection[i], TOLERANCE)
+            << "projection element " << i << " (column-major)";
     }
 }
 

@@ -318,7 +318,8 @@ expect_startup_failure() {
 # The manual page's DIAGNOSTICS, each line it lists as an extended regular expression: its bold
 # words as they stand, each word in italics (what the line names, such as the display) as any
 # text.
-readonly MANUAL=$(dirname "${BASH_SOURCE[0]}")/../../packaging/pelmora.6.in
+MANUAL=$(dirname "${BASH_SOURCE[0]}")/../../packaging/pelmora.6.in
+readonly MANUAL
 documented_lines() {
     awk '
         function literal(text) { gsub(/[][\\.^$*+?(){}|\/]/, "\\\\&", text); return text }
@@ -450,19 +451,26 @@ case_window_destroyed() {
     expect_banner
 }
 
-# The surface asks for no alpha bits, so the window's visual has none: its depth is its colour
-# bits. $1 is the screen's depth; on a 16-bit screen the only visual with 8 bits per colour has
-# alpha (depth 32), so the window takes the screen's own 16 bits.
+# The surface asks for no alpha bits, so the window's visual has none where the screen offers
+# OpenGL one without: its depth is its colour bits, the screen's own. $1 is the screen's depth,
+# and what Xvfb with Mesa offers there: on a 16-bit screen the only visual with 8 bits per colour
+# has alpha (depth 32), so the window takes the screen's 16 bits; a 30-bit screen has 10 bits per
+# colour. A 15-bit screen has OpenGL visuals only at depth 32, with alpha: there the window has
+# one, and every pixel it shows is opaque all the same, as a compositing manager would see it.
+declare -A WINDOW_VISUAL=([15]="32 24" [16]="16 16" [24]="24 24" [30]="30 30")
 case_visual() {
     XVFB_SCREEN=1280x1024x$1 start_server
     start_pelmora
     wait_window
     layout "$WORK/layout"
-    note "visual of depth $(fact depth "$WORK/layout"), $(fact colour_bits "$WORK/layout") colour bits"
-    [ "$(fact depth "$WORK/layout")" -eq "$(fact colour_bits "$WORK/layout")" ] ||
-        fail "the window's visual has bits besides colour: alpha"
-    [ "$(fact colour_bits "$WORK/layout")" -eq "$1" ] || fail "not the screen's colour bits"
+    local visual
+    visual=$(facts_of "$WORK/layout" depth colour_bits)
+    note "visual of depth and colour bits $visual"
+    [ "$visual" = "${WINDOW_VISUAL[$1]} " ] ||
+        fail "the window's visual has depth and colour bits $visual, not ${WINDOW_VISUAL[$1]}"
     expect_frames
+    picture
+    [ "$(fact translucent)" -eq 0 ] || fail "$(fact translucent) pixels are not opaque"
     send_keys Escape
     expect_exit 0
 }
@@ -693,6 +701,43 @@ case_manager_request() {
     quit_with_escape
 }
 
+# The manager $1 maximises the window, as it lets a user do, and then its frame changes (the
+# extents set here, as a new theme would): a size the manager has taken over is not fought, so
+# the window keeps the maximised size, and its size hints stay as they were, not pinned to a size
+# of its own again.
+case_manager_extents_maximized() {
+    local manager=$1
+    start_desktop "$manager"
+    start_pelmora
+    wait_window
+    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    expect_frames
+    "$XDRIVE" ask "$WINDOW" maximize || fail "cannot ask $manager to maximize"
+    layout "$WORK/maximized"
+    grep -q '_NET_WM_STATE_MAXIMIZED_VERT' <<<"$(fact state "$WORK/maximized")" ||
+        fail "$manager did not maximise the window: $(fact state "$WORK/maximized")"
+    local hints
+    hints=$(xprop -id "$WINDOW" WM_NORMAL_HINTS) || fail "xprop failed"
+    local left right top bottom
+    read -r left right top bottom <<<"$(facts_of "$WORK/maximized" extents_left extents_right \
+        extents_top extents_bottom)"
+    "$XDRIVE" extents "$WINDOW" "$((left + 3)),$((right + 5)),$((top + 7)),$((bottom + 9))" ||
+        fail "cannot set the extents"
+    # The program fits a frame that changed once it has stayed so for a moment of its own (150
+    # ms); a second is well past that, and the frames after it show that the program went on.
+    sleep 1
+    expect_frames
+    layout "$WORK/after"
+    local size=(client_width client_height)
+    note "$manager maximised: $(facts_of "$WORK/maximized" "${size[@]}")->" \
+        "$(facts_of "$WORK/after" "${size[@]}")after the extents changed"
+    [ "$(facts_of "$WORK/after" "${size[@]}")" = "$(facts_of "$WORK/maximized" "${size[@]}")" ] ||
+        fail "the window changed its size"
+    [ "$(xprop -id "$WINDOW" WM_NORMAL_HINTS)" = "$hints" ] ||
+        fail "the size hints changed: $(xprop -id "$WINDOW" WM_NORMAL_HINTS)"
+    quit_with_escape
+}
+
 # Another client destroys the window under the manager $1, again and again, as the race between
 # the manager's news and the program's own shows only in some runs: every run ends with 1 and
 # the one line, never hangs.
@@ -779,7 +824,8 @@ case_manager_replaced() {
     wait_window
     wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
     move_frame 300 260
-    local story="$1: $(seen_frame "$WORK/layout")" next
+    local story next
+    story="$1: $(seen_frame "$WORK/layout")"
     shift
     for next in "$@"; do
         if [ -z "${TAKES_OVER[$next]:-}" ] || [ -z "${TAKES_OVER[$MANAGER_NAME]:-}" ]; then
@@ -1000,6 +1046,47 @@ case_wayland_native() {
     expect_startup_failure "cannot create the window" -u DISPLAY SDL_VIDEODRIVER=wayland
 }
 
+# A manager that offers to tell its frame before the window is shown and never does, as one that
+# is stuck (support/mute_manager.cpp, built beside xdrive: it maps what asks to be mapped and does
+# nothing else). The program waits for it no longer than a bound of its own, a fraction of a
+# second: the window is shown, asked to be mapped well within a second of asking for the frame,
+# and draws.
+readonly MUTE_MANAGER_LONGEST_WAIT_MS=2000
+case_manager_mute() {
+    start_server
+    "$(dirname "$XDRIVE")/mute_manager" $((START_SECONDS * 2)) >"$WORK/mute" 2>>"$WORK/manager.log" &
+    WATCH_PID=$!
+    wait_for "$START_SECONDS" "the stand-in manager to begin" grep -qx ready "$WORK/mute"
+    start_pelmora
+    wait_window
+    local asked mapped
+    asked=$(awk '$1 == "frame-extents-asked" { print $3; exit }' "$WORK/mute")
+    mapped=$(awk '$1 == "map-asked" { print $3; exit }' "$WORK/mute")
+    [ -n "$asked" ] || fail "the program did not ask the manager for its frame"
+    [ -n "$mapped" ] || fail "the window was shown without asking the manager"
+    note "asked to be mapped $((mapped - asked)) ms after asking for the frame"
+    [ $((mapped - asked)) -le "$MUTE_MANAGER_LONGEST_WAIT_MS" ] ||
+        fail "shown $((mapped - asked)) ms after asking for the frame"
+    expect_frames
+    "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
+    expect_exit 0
+}
+
+# A Wayland desktop with Xwayland (weston), DISPLAY set and SDL told to use Wayland, as a user's
+# environment may say for other programs: the window is X11's all the same, and opens there.
+case_wayland_driver_asked() {
+    start_weston
+    PELMORA_ENV+=(SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=pelmora-wayland
+                  XDG_RUNTIME_DIR="$WORK/weston-runtime")
+    start_pelmora
+    wait_window
+    expect_frames
+    # weston's headless seat gives X clients no keyboard: its close button instead.
+    "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
+    expect_exit 0
+    expect_banner
+}
+
 run_case() {
     case $CASE in
     window) case_window ;;
@@ -1015,7 +1102,7 @@ run_case() {
     gl-indirect | gl-no-drivers) case_gl_refused "${CASE#gl-}" ;;
     streams-closed-stdout | streams-closed-all) case_streams_closed "${CASE#streams-closed-}" ;;
     window-destroyed) case_window_destroyed ;;
-    visual-16 | visual-24) case_visual "${CASE#visual-}" ;;
+    visual-15 | visual-16 | visual-24 | visual-30) case_visual "${CASE#visual-}" ;;
     frame-changes) case_frame_changes ;;
     key-unfocused) case_key_unfocused ;;
     stand-in-refuses) case_stand_in_refuses ;;
@@ -1024,11 +1111,14 @@ run_case() {
     stand-in-destroys) case_stand_in_destroys ;;
     stand-in-border) case_stand_in_border ;;
     wayland-native) case_wayland_native ;;
+    wayland-driver-asked) case_wayland_driver_asked ;;
+    manager-mute) case_manager_mute ;;
     manager-*-frame) case_manager_frame "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-destroyed) case_manager_destroyed "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-late) case_manager_late "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-killed) case_manager_killed "$(cut -d- -f2 <<<"$CASE")" ;;
+    manager-*-extents-maximized) case_manager_extents_maximized "$(cut -d- -f2 <<<"$CASE")" ;;
     # replaced-A-by-B-by-C...: A, then B, then C...
     replaced-*-by-*)
         local managers

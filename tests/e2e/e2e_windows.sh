@@ -6,7 +6,8 @@
 #   e2e_windows.sh CASE PELMORA_EXE XDRIVE WINDRIVE_EXE WINE...
 #
 # WINE is the command that runs a Windows program here, with its settings (CMake's
-# CMAKE_CROSSCOMPILING_EMULATOR). Wine draws each window's frame and caption itself (scripts/
+# CMAKE_CROSSCOMPILING_EMULATOR). The view case also takes the swap probe's launcher and DLL from
+# WINE_LAUNCH and WINE_PROBE in the environment. Wine draws each window's frame and caption itself (scripts/
 # wine.sh sets its prefix so), as Windows does: no window manager runs, the X window is the
 # whole Win32 window, and the frames show in its client area.
 readonly WINDOWS_CASE=${1:?case} WINDOWS_PELMORA=${2:?path of pelmora.exe}
@@ -66,6 +67,47 @@ case_windows_window() {
     expect_frames
     send_keys Escape
     expect_exit 0
+}
+
+# The first frame is drawn in a viewport of 640 x 480 from the lower-left corner of the client
+# area (which is smaller: the top and right strips of the viewport fall outside it), through
+# gluPerspective(40, 640 / 480, 0.1, 1000): GLU's matrix, f = cot(fovy / 2) over the aspect and f
+# on the diagonal, (far + near) / (near - far) and 2 far near / (near - far) for depth, -1 for w.
+# Read from the running program by the swap probe (WINE_LAUNCH and WINE_PROBE, from CTest), which
+# then has it close its window.
+case_windows_view() {
+    start_server
+    PELMORA_PROBE_SECONDS=0.001 timeout "$START_SECONDS" "${WINE[@]}" "$WINE_LAUNCH" "$WINE_PROBE" \
+        "$PELMORA" >"$WORK/stdout" 2>"$WORK/stderr" || fail "the run under the probe failed"
+    tr -d '\r' <"$WORK/stderr" | grep '^view\.' >"$WORK/view"
+    note "view: $(tr '\n' ' ' <"$WORK/view")"
+    local viewport
+    viewport=$(awk '$1 ~ /^view\.viewport\./ { printf "%s ", $2 }' "$WORK/view")
+    [ "$viewport" = "0 0 640 480 " ] || fail "viewport (x y width height) $viewport"
+    # The near plane is a float, widened; the context keeps its matrices in floats.
+    awk -v fovy=40 -v width=640 -v height=480 -v near=0.100000001490116 -v far=1000 '
+        BEGIN {
+            aspect = width / height
+            half = fovy / 2 * atan2(0, -1) / 180
+            f = cos(half) / sin(half)
+            want[0] = f / aspect; want[5] = f; want[11] = -1
+            want[10] = (far + near) / (near - far); want[14] = 2 * far * near / (near - far)
+        }
+        $1 ~ /^view\.projection\./ {
+            i = substr($1, length("view.projection.") + 1)
+            got[i] = $2 / 1e9
+            seen++
+        }
+        END {
+            if (seen != 16) { print "projection elements: " seen; exit 1 }
+            for (i = 0; i < 16; i++) {
+                if (got[i] - want[i] > 1e-6 || want[i] - got[i] > 1e-6) {
+                    printf "projection element %d is %.9f, GLU gives %.9f\n", i, got[i], want[i]
+                    bad = 1
+                }
+            }
+            exit bad
+        }' "$WORK/view" >"$WORK/projection" || fail "$(cat "$WORK/projection")"
 }
 
 # The ways to close the window that Win32 has besides e2e.sh's.
@@ -128,6 +170,7 @@ case $WINDOWS_CASE in
 executable) case_executable ;;
 banner-console) case_banner_console ;;
 window) case_windows_window ;;
+view) case_windows_view ;;
 quit-close-button) quit_case close-button ;;
 quit-posted-close) quit_case posted-close ;;
 *)

@@ -180,6 +180,7 @@ case_manual() {
     grep -q "^Pelmora $VERSION " "$WORK/text" || fail "the page does not name version $VERSION"
     # The banner is quoted, as it is written: in a plain terminal, without bold, it still reads as
     # the text the program writes.
+    # shellcheck disable=SC1111 # man renders the page's quotes as typographic ones
     grep -qE "(“|\")$BANNER(”|\")" "$WORK/text" || fail "the page does not quote the banner '$BANNER'"
     lexgrog "$page" >"$WORK/whatis" || fail "no whatis entry: $(cat "$WORK/whatis")"
     note "$(cat "$WORK/whatis")"
@@ -219,7 +220,7 @@ EOF
     cmp -s "$SOURCE/LICENSE" "$WORK/LICENSE.txt" || fail "LICENSE.txt is not LICENSE"
     # ODE's own file, from Debian's source package as scripts/windows-build.sh unpacks it.
     windows_settings
-    local ode=$WINDOWS_DEPS/ode-source/ode/LICENSE-BSD.TXT
+    local ode=$ODE_SOURCE/LICENSE-BSD.TXT
     cmp -s "$ode" "$WORK/LICENSE-ODE.txt" || fail "LICENSE-ODE.txt is not ODE's $ode"
     # Each notice is whole paragraphs of the copyright file of Debian's package, among them the
     # ones that grant what the static link needs.
@@ -251,6 +252,7 @@ EOF
     grep -qF "\`$ZIP_NAME\`" "$SOURCE/README.md" || fail "the README does not name $ZIP_NAME"
     # The commands of README.md's Windows part, in its code blocks, stand indented on lines of
     # their own, to be typed as they are, and nowhere within quotes.
+    # shellcheck disable=SC2016 # the backquotes are Markdown's, for sed
     sed -n '/^### Windows (64-bit)/,/^#/ { /^```./,/^```$/ { /^```/d; p } }' "$SOURCE/README.md" \
         >"$WORK/commands"
     [ -s "$WORK/commands" ] || fail "README.md's Windows part has no commands"
@@ -283,6 +285,7 @@ case_reproducible() {
     git clone -q --no-checkout "$SOURCE" "$clone" || fail "cannot clone $SOURCE"
     git -C "$clone" checkout -q --detach "$(git -C "$SOURCE" rev-parse HEAD)" ||
         fail "cannot check out HEAD in the clone"
+    # shellcheck disable=SC2016 # the script is sh's, with its own $f
     (cd "$SOURCE" && git ls-files -z --cached --others --exclude-standard |
         xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' copy |
         tar --null -T - -cf -) | tar -xf - -C "$clone" || fail "cannot lay this tree's files over the clone"
@@ -334,8 +337,8 @@ case_hardening() {
         readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' ||
             fail "$object is not marked for IBT and SHSTK"
         readelf --debug-dump=info "$object" 2>/dev/null | grep -m 1 DW_AT_producer >"$WORK/producer"
-        grep -q -- '-fstack-clash-protection' "$WORK/producer" &&
-            grep -q -- '-fcf-protection' "$WORK/producer" ||
+        { grep -q -- '-fstack-clash-protection' "$WORK/producer" &&
+            grep -q -- '-fcf-protection' "$WORK/producer"; } ||
             fail "$object was not compiled with stack clash and control-flow protection: $(cat "$WORK/producer")"
     done
     note "${#objects[@]} objects compiled with stack clash protection, marked IBT and SHSTK"

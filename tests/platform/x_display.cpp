@@ -3,6 +3,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include "support/x_client.h"
 
@@ -40,6 +41,18 @@ bool XDisplay::facts(WindowId window, Facts* facts) const {
                         (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
                         hints.min_width == geometry.width && hints.max_width == geometry.width &&
                         hints.min_height == geometry.height && hints.max_height == geometry.height;
+    char* name = nullptr;
+    facts->title = XFetchName(display_, window, &name) && name ? name : "";
+    if (name) {
+        XFree(name);
+    }
+    XClassHint hint{};
+    facts->className.clear();
+    if (XGetClassHint(display_, window, &hint)) {
+        facts->className = hint.res_class ? hint.res_class : "";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
     return true;
 }
 
@@ -52,8 +65,39 @@ bool XDisplay::typeChord(const std::vector<std::string>& keys) const {
     return xclient::typeChord(display_, keys) && xclient::sync(display_);
 }
 
+bool XDisplay::sendKeys(const std::vector<std::pair<std::string, bool>>& keys) const {
+    std::vector<std::pair<KeyCode, bool>> codes;
+    for (const auto& [name, down] : keys) {
+        const KeySym keysym = XStringToKeysym(name.c_str());
+        const KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display_, keysym);
+        if (code == 0) {
+            return false;
+        }
+        codes.emplace_back(code, down);
+    }
+    for (const auto& [code, down] : codes) {
+        XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+    }
+    return xclient::sync(display_);
+}
+
 bool XDisplay::requestClose(WindowId window) const {
     return xclient::requestClose(display_, window) && xclient::sync(display_);
+}
+
+bool XDisplay::requestCloseAlone(WindowId window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return false;
+    }
+    const bool sent = xclient::requestClose(display, window);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
+
+namespace {
+constexpr Window NO_WINDOW = 0x1FFFFFFF; // beyond every client's id range
 }
 
 void XDisplay::makeRefusedRequest() const {
@@ -61,9 +105,17 @@ void XDisplay::makeRefusedRequest() const {
 }
 
 void XDisplay::makeRefusedRequestOn(_XDisplay* display) {
-    constexpr Window NO_WINDOW = 0x1FFFFFFF; // beyond every client's id range
     XMapWindow(display, NO_WINDOW);
     XSync(display, False);
+}
+
+bool XDisplay::queueRefusedRequestOnGLConnection() {
+    Display* display = glXGetCurrentDisplay();
+    if (!display) {
+        return false;
+    }
+    XMapWindow(display, NO_WINDOW);
+    return true;
 }
 
 long XDisplay::pixelAt(WindowId window, int x, int y) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
@@ -17,7 +18,9 @@ class XDisplay {
         int x, y;          // of the window's top-left corner on the root window
         int width, height; // of the window itself, no frame
         bool viewable;
-        bool sizePinned; // the size hints make the minimum and maximum size this size
+        bool sizePinned;       // the size hints make the minimum and maximum size this size
+        std::string title;     // WM_NAME
+        std::string className; // the class part of WM_CLASS
     };
 
     // One connection for the whole test process, opened before the layer opens its own, so the
@@ -45,15 +48,28 @@ class XDisplay {
     // has handled them. False if the keyboard has no such key or the server refused.
     bool typeChord(const std::vector<std::string>& keys) const;
 
+    // Presses (true) and releases (false) the keys, in order, through the XTest extension; returns
+    // once the server has handled them. False if the keyboard has no such key or the server
+    // refused.
+    bool sendKeys(const std::vector<std::pair<std::string, bool>>& keys) const;
+
     // Asks the window to close as a window manager does: WM_PROTOCOLS with WM_DELETE_WINDOW;
     // returns once the server has taken it. False if it could not be sent.
     bool requestClose(WindowId window) const;
+
+    // The same, from a connection opened for it alone, so that any thread may ask.
+    static bool requestCloseAlone(WindowId window);
 
     // Asks the server to map a window id that names nothing, and waits for its refusal, which
     // goes to the process's X error handler.
     void makeRefusedRequest() const;
     // The same on another connection of the process, such as one of the layer's.
     static void makeRefusedRequestOn(_XDisplay* display);
+
+    // Queues a request the server will refuse, as makeRefusedRequest's, on the connection of this
+    // thread's current GLX context (the layer's own, for its windows), and leaves it unsent;
+    // false without a current context.
+    static bool queueRefusedRequestOnGLConnection();
 
     // The colour the X server shows at (x, y) of the window, as 0xRRGGBB; -1 if it cannot say.
     long pixelAt(WindowId window, int x, int y) const;

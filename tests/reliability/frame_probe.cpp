@@ -2,19 +2,18 @@
 // platform layer makes: it counts the frames shown (SDL_GL_SwapWindow) and the input events taken
 // (SDL_PollEvent), and how often frames were drawn in between input events. Settings come from
 // the environment:
-//   PELMORA_PROBE_REPORT  file that receives one line of counts when the process exits normally;
+//   PELMORA_PROBE_REPORT  file that receives the counts, a line "key value" each, when the process
+//                         exits normally;
 //   PELMORA_PROBE_COUNT   file that always holds the number of frames shown so far;
 //   PELMORA_PROBE_HOLD    path P: at the first poll for events, before the first frame can be
 //                         drawn, create P.ready and wait (at most HOLD_LIMIT_MS) for P.go.
 // It makes no heap allocation of its own, so that it adds nothing to a leak report.
 #include <SDL.h>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "support/probe.h"
 
 namespace {
 
@@ -38,33 +37,6 @@ struct Counts {
 Counts counts;
 int countFd = -1;
 
-template <typename Function> Function next(const char* name) {
-    // RTLD_NEXT: the definition this preload stands in front of.
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
-void writeAll(int fd, const char* text, int length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, text, static_cast<size_t>(length));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        text += written;
-        length -= static_cast<int>(written);
-    }
-}
-
-void writeFile(const char* path, const char* text, int length) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        writeAll(fd, text, length);
-        close(fd);
-    }
-}
-
 void sleepMs(long ms) {
     timespec pause{ms / 1000, (ms % 1000) * 1000000L};
     nanosleep(&pause, nullptr);
@@ -75,7 +47,10 @@ void hold(const char* path) {
     char go[4096];
     std::snprintf(ready, sizeof ready, "%s.ready", path);
     std::snprintf(go, sizeof go, "%s.go", path);
-    writeFile(ready, "", 0);
+    const int made = probe::createFile(ready);
+    if (made >= 0) {
+        close(made);
+    }
     for (long waited = 0; waited < HOLD_LIMIT_MS && access(go, F_OK) != 0; waited += HOLD_POLL_MS) {
         sleepMs(HOLD_POLL_MS);
     }
@@ -122,18 +97,25 @@ __attribute__((destructor)) void report() {
         close(countFd);
     }
     // Only the program reports: a launcher that inherited the preload (timeout, env) never polls.
-    const char* path = std::getenv("PELMORA_PROBE_REPORT");
+    const char* path = probe::setting("REPORT");
     if (!path || !counts.polled) {
         return;
     }
-    char line[512];
-    const int length = std::snprintf(
-        line, sizeof line,
-        "swaps=%ld keydowns=%ld keyups=%ld motions=%ld escapes=%ld swaps_before_escape=%ld "
-        "gaps=%ld frames_between=%ld\n",
-        counts.swaps, counts.keyDowns, counts.keyUps, counts.motions, counts.escapes,
-        counts.swapsBeforeEscape, counts.gaps, counts.framesBetween);
-    writeFile(path, line, length);
+    const int fd = probe::createFile(path);
+    if (fd < 0) {
+        return;
+    }
+    const struct {
+        const char* key;
+        long value;
+    } lines[] = {{"swaps", counts.swaps},     {"keydowns", counts.keyDowns},
+                 {"keyups", counts.keyUps},   {"motions", counts.motions},
+                 {"escapes", counts.escapes}, {"swaps_before_escape", counts.swapsBeforeEscape},
+                 {"gaps", counts.gaps},       {"frames_between", counts.framesBetween}};
+    for (const auto& line : lines) {
+        probe::report(fd, line.key, line.value);
+    }
+    close(fd);
 }
 
 } // namespace
@@ -141,13 +123,11 @@ __attribute__((destructor)) void report() {
 extern "C" {
 
 void SDL_GL_SwapWindow(SDL_Window* window) {
-    static auto real = next<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
-    real(window);
-    ++counts.swaps;
+    counts.swaps = probe::swap(window).count;
     ++counts.swapsSinceInput;
-    if (const char* path = std::getenv("PELMORA_PROBE_COUNT")) {
+    if (const char* path = probe::setting("COUNT")) {
         if (countFd < 0) {
-            countFd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            countFd = probe::createFile(path);
         }
         if (countFd >= 0) {
             char text[32];
@@ -162,10 +142,10 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
 }
 
 int SDL_PollEvent(SDL_Event* event) {
-    static auto real = next<int (*)(SDL_Event*)>("SDL_PollEvent");
+    static auto real = probe::next<int (*)(SDL_Event*)>("SDL_PollEvent");
     if (!counts.polled) {
         counts.polled = true;
-        if (const char* path = std::getenv("PELMORA_PROBE_HOLD")) {
+        if (const char* path = probe::setting("HOLD")) {
             hold(path);
         }
     }

@@ -85,7 +85,12 @@ wait_hold() {
 # swaps_before_escape, gaps, frames_between.
 probe() {
     [ -s "$WORK/probe" ] || fail "the probe wrote no report: the program did not end normally"
-    tr ' ' '\n' <"$WORK/probe" | awk -F= -v name="$1" '$1 == name { print $2 }'
+    awk -v name="$1" '$1 == name { print $2 }' "$WORK/probe"
+}
+
+# The probe's whole report on one line.
+probe_report() {
+    tr '\n' ' ' <"$WORK/probe"
 }
 
 # The end of a run asked to end: promptly, with 0, the banner out and nothing on standard error.
@@ -94,7 +99,7 @@ expect_orderly_end() {
     expect_code 0
     expect_banner
     expect_quiet
-    note "probe: $(cat "$WORK/probe")"
+    note "probe: $(probe_report)"
 }
 
 # --- storms ------------------------------------------------------------------------------------
@@ -255,7 +260,7 @@ program_leak_check() {
     "$XDRIVE" key "$TITLE" Escape || fail "cannot press Escape"
     wait_end "$VALGRIND_END_SECONDS"
     expect_banner
-    note "probe: $(cat "$WORK/probe")"
+    note "probe: $(probe_report)"
     note "$(grep -E 'ERROR SUMMARY' "$WORK/valgrind.log" | sed 's/^==[0-9]*== *//')"
 }
 
@@ -280,9 +285,10 @@ case_leak_program_planted() {
 # $1: what is missing (display: DISPLAY names a server that is not there; glx: a server without
 # the GLX extension).
 failed_start_leak_check() {
-    local want
+    local want number
     if [ "$1" = display ]; then
-        export DISPLAY=":$(unused_display_number 4900)"
+        number=$(unused_display_number 4900)
+        export DISPLAY=":$number"
         # A session directory, so that SDL's other drivers fail quietly as well.
         mkdir -m 700 "$WORK/runtime"
         export XDG_RUNTIME_DIR="$WORK/runtime"

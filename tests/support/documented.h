@@ -15,6 +15,10 @@ constexpr double BOX_DENSITY = 5;
 constexpr double CONTACT_SOFT_CFM = 0.01; // every contact's softness along its normal
 constexpr int CONTACTS_PER_PAIR = 4;      // the most contact joints one pair makes in a step
 
+// The viewport: the window's outer size, from the lower-left corner of its client area.
+constexpr int VIEWPORT_WIDTH = 640;
+constexpr int VIEWPORT_HEIGHT = 480;
+
 // The view: a 40-degree perspective (near and far given to GLU as widened floats) from the eye
 // (5, 5, 5) at the origin, y up.
 constexpr double FOV_Y_DEGREES = 40;

@@ -1,7 +1,8 @@
 # Window managers on private X servers, headless, for the end-to-end tests and the benchmarks,
-# sourced by their drivers after driver.sh, which gives what this uses: fail, WORK,
-# START_SECONDS, wait_for, and xserver.sh's start_server and take_server_turn.
-# shellcheck shell=bash
+# sourced by their drivers after xserver.sh (start_server, take_server_turn), which driver.sh
+# sources too; the driver gives fail, WORK and START_SECONDS, and this waits as
+# driver_functions.sh does.
+# shellcheck shell=bash disable=SC2034 # the lists are for the scripts that source this
 #
 # The one list of the managers the tests run the program under, and the Debian packages each
 # needs; scripts/common.sh installs them and tests/e2e/CMakeLists.txt reads the list from here.
@@ -17,6 +18,9 @@ MANAGER_SUPPORT_PACKAGES=(dbus-daemon)
 
 MANAGER_PID=    # the manager's process group, while it runs
 MANAGER_NAME=
+
+# shellcheck source=tests/support/driver_functions.sh
+source "$(dirname "${BASH_SOURCE[0]}")/driver_functions.sh"
 
 # The managers that take over from the one that runs when told to (--replace); the others start
 # only once it has ended (twm, and fluxbox, have no such option).
@@ -121,15 +125,18 @@ start_weston() {
         --socket=pelmora-wayland --idle-time=0 >"$WORK/manager.log" 2>&1 </dev/null 5>&- &
     MANAGER_PID=$!
     MANAGER_NAME=weston
-    local end=$((SECONDS + START_SECONDS)) number=
-    until number=$(grep -o 'xserver listening on display :[0-9]*' "$WORK/manager.log" |
-        grep -o '[0-9]*$'); do
-        kill -0 "$MANAGER_PID" 2>/dev/null || fail "weston ended at start"
-        [ "$SECONDS" -lt "$end" ] || fail "weston's X server was not ready in time"
-        sleep 0.1
-    done
+    wait_for "$START_SECONDS" "weston's X server" weston_display >/dev/null
     exec 5>&-
-    export DISPLAY=":$number"
+    DISPLAY=":$(weston_display)"
+    export DISPLAY
+}
+
+# The display number of weston's X server, once weston says it listens; fails when weston ended.
+weston_display() {
+    grep -o 'xserver listening on display :[0-9]*' "$WORK/manager.log" | grep -o '[0-9]*$' &&
+        return 0
+    kill -0 "$MANAGER_PID" 2>/dev/null || fail "weston ended at start"
+    return 1
 }
 
 # Starts a native Wayland compositor (weston headless, no X server) and exports WAYLAND_DISPLAY
@@ -157,6 +164,8 @@ start_desktop() {
     fi
 }
 
+manager_ended() { ! kill -0 "$MANAGER_PID" 2>/dev/null; }
+
 # Ends every manager started here, with all each started, by KILL: the server goes next, so
 # nothing they would tidy matters, and fluxbox at times hangs in its own handler of TERM. weston
 # alone is asked first: it removes its X server's lock and socket as it ends. Safe under set -e
@@ -165,10 +174,7 @@ stop_managers() {
     local group
     if [ "$MANAGER_NAME" = weston ] && [ -n "$MANAGER_PID" ]; then
         kill -TERM "$MANAGER_PID" 2>/dev/null || true
-        local end=$((SECONDS + 5))
-        while kill -0 "$MANAGER_PID" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do
-            sleep 0.1
-        done
+        wait_until 5 manager_ended || true
     fi
     # A group already gone, and the status of one killed, are no failure of the caller's, which
     # may run under errexit (scripts/bench).

@@ -6,8 +6,9 @@
 // a frame of boxes uses, and the usual state, matrix and synchronisation calls that a frame should
 // not need) in frame GL_FRAME, between two swaps; with PELMORA_PROBE_ALLOCS=N, also the heap
 // allocations of ALLOC_FRAMES frames from frame N on, by owner (alloc_count.h). It reports a
-// fingerprint of the scene as the first frame draws it (the box matrices), and, once frames have
-// been shown, each release of the context, the window and the physics scene in the order they
+// fingerprint of the scene as the first frame draws it (the box matrices), the view the first
+// frame was drawn with (the viewport and the projection matrix), and, once frames have been shown,
+// each release of the context, the window and the physics scene in the order they
 // come. With PELMORA_PROBE_CLOCK=S the calendar clock (time) reads S seconds. With
 // PELMORA_PROBE_EXIT_AT_FIRST_SWAP=1 the process ends (exit code 0) as soon as the first swap
 // returns, so that a run lasts from its start to its first frame. The program itself is not
@@ -16,19 +17,18 @@
 #include <SDL.h>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dlfcn.h>
 #include <ode/ode.h>
 #include <unistd.h>
 
 #include "support/alloc_count.h"
+#include "support/probe.h"
 
 namespace {
-
-using SwapFunction = void (*)(SDL_Window*);
 
 // Frame n runs from the return of swap n - 1 to the return of swap n. The frame whose OpenGL calls
 // are reported, well after start-up, the same in every run; and how many frames' allocations are.
@@ -38,8 +38,8 @@ constexpr long long ALLOC_FRAMES = 100;
 // The first frame whose allocations are counted; 0: none are.
 long long firstAllocFrame() {
     static const long long first = [] {
-        const char* text = std::getenv("PELMORA_PROBE_ALLOCS");
-        return text ? std::max(2LL, std::atoll(text)) : 0;
+        const long long asked = probe::numberSetting("ALLOCS", 0);
+        return asked ? std::max(2LL, asked) : 0;
     }();
     return first;
 }
@@ -127,30 +127,38 @@ template <> void see<CALL_glMultMatrixf, const GLfloat*>(const GLfloat* m) {
     ++fingerprintMatrices;
 }
 
-long long monotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
-
 void report(const char* key, long long value) {
-    static const int fd = [] {
-        const char* text = std::getenv("PELMORA_PROBE_FD");
-        return text ? std::atoi(text) : -1;
-    }();
-    if (fd < 0) {
-        return;
-    }
-    char line[96];
-    const int length = std::snprintf(line, sizeof line, "%s %lld\n", key, value);
-    if (write(fd, line, static_cast<size_t>(length)) < 0) {
-        return; // the runner has gone; nothing to tell
+    static const int fd = static_cast<int>(probe::numberSetting("FD", -1));
+    if (fd >= 0) {
+        probe::report(fd, key, value);
     }
 }
 
+// How long a run lasts from its first swap, in nanoseconds; 0: until it ends by itself.
 long long runNs() {
-    const char* text = std::getenv("PELMORA_PROBE_SECONDS");
+    const char* text = probe::setting("SECONDS");
     return text ? static_cast<long long>(std::atof(text) * 1e9) : 0;
+}
+
+// The viewport and the projection matrix of the current context, as "view.viewport.N" (x, y,
+// width, height) and "view.projection.N" (column-major, in billionths); read with the library's
+// own functions, so that the counts of the frame's calls stay the program's.
+void reportView() {
+    static const auto getIntegers = probe::next<void (*)(GLenum, GLint*)>("glGetIntegerv");
+    static const auto getDoubles = probe::next<void (*)(GLenum, GLdouble*)>("glGetDoublev");
+    std::array<GLint, 4> viewport{};
+    std::array<GLdouble, 16> projection{};
+    getIntegers(GL_VIEWPORT, viewport.data());
+    getDoubles(GL_PROJECTION_MATRIX, projection.data());
+    char key[64];
+    for (std::size_t i = 0; i < viewport.size(); ++i) {
+        std::snprintf(key, sizeof key, "view.viewport.%zu", i);
+        report(key, viewport[i]);
+    }
+    for (std::size_t i = 0; i < projection.size(); ++i) {
+        std::snprintf(key, sizeof key, "view.projection.%zu", i);
+        report(key, std::llround(projection[i] * 1e9));
+    }
 }
 
 allocs::Tally allocations;
@@ -180,16 +188,11 @@ void countAllocations(long long swaps) {
 } // namespace
 
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
-    static const SwapFunction real =
-        reinterpret_cast<SwapFunction>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
     static const long long runFor = runNs();
     static long long first = 0;
-    static long long swaps = 0;
     static bool closing = false;
 
-    real(window);
-    const long long now = monotonicNs();
-    ++swaps;
+    const auto [swaps, now] = probe::swap(window);
     framesShown = swaps;
     if (swaps == GL_FRAME) {
         for (int call = 0; call < WATCHED_COUNT; ++call) {
@@ -205,7 +208,8 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
         // Kept positive: the reader takes -1 for a figure not reported.
         report("scene.fingerprint", static_cast<long long>(sceneFingerprint >> 2));
         report("scene.matrices", fingerprintMatrices);
-        if (std::getenv("PELMORA_PROBE_EXIT_AT_FIRST_SWAP")) {
+        reportView();
+        if (probe::setting("EXIT_AT_FIRST_SWAP")) {
             _exit(0);
         }
     }
@@ -227,7 +231,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
 #define WRAP(name, params, args)                                                                   \
     extern "C" void name params {                                                                  \
         using Function = void(*) params;                                                           \
-        static const Function real = reinterpret_cast<Function>(dlsym(RTLD_NEXT, #name));          \
+        static const Function real = probe::next<Function>(#name);                                 \
         ++callsThisFrame[CALL_##name];                                                             \
         see<CALL_##name> args;                                                                     \
         real args;                                                                                 \
@@ -237,15 +241,11 @@ WATCHED_GL_CALLS(WRAP)
 
 namespace {
 
-template <typename Function> Function next(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
 // A release once frames have been shown, that is in the shutdown: its place among them.
 void noteRelease(const char* name) {
     static long long releases = 0;
     if (framesShown == 0) {
-        return; // start-up remakes windows of its own; only the shutdown's releases count
+        return; // only the shutdown's releases count
     }
     char key[64];
     std::snprintf(key, sizeof key, "release.%s", name);
@@ -255,7 +255,7 @@ void noteRelease(const char* name) {
 // The release name(args), noted, then made by the library's own function of that name.
 template <typename... Args> void release(const char* name, Args... args) {
     noteRelease(name);
-    next<void (*)(Args...)>(name)(args...);
+    probe::next<void (*)(Args...)>(name)(args...);
 }
 
 } // namespace
@@ -278,12 +278,9 @@ extern "C" void dWorldDestroy(dWorldID world) {
 
 // The calendar clock, fixed at PELMORA_PROBE_CLOCK seconds when that is set.
 extern "C" time_t time(time_t* out) noexcept {
-    static const long long fixed = [] {
-        const char* text = std::getenv("PELMORA_PROBE_CLOCK");
-        return text ? std::atoll(text) : -1;
-    }();
+    static const long long fixed = probe::numberSetting("CLOCK", -1);
     if (fixed < 0) {
-        static const auto real = next<time_t (*)(time_t*)>("time");
+        static const auto real = probe::next<time_t (*)(time_t*)>("time");
         return real(out);
     }
     if (out) {

@@ -8,7 +8,8 @@
 //                                   motion, sent back to back
 //   xdrive close   WINDOW [COUNT]   COUNT close requests in a row (one by default)
 //   xdrive fill    WINDOW [PART]    paints the whole window white, as a mark the next frame wipes
-//   xdrive picture WINDOW [PART]    prints what the window shows, one "name value" per line
+//   xdrive picture WINDOW [PART]    prints what the window shows, one "name value" per line,
+//                                   and how many of its pixels are not opaque
 //   xdrive layout  WINDOW           prints the window's place, size and visual, and what the
 //                                   window manager made of it: its frame and the window's state
 //   xdrive ask     WINDOW REQUEST   asks the window manager, as a pager or a user's tool would:
@@ -249,6 +250,12 @@ int describePicture(Display* display, Window window, const char* partText) {
     const auto at = [&](int x, int y) {
         return xclient::colourOf(XGetPixel(image.get(), x, y), attributes.visual);
     };
+    // A visual's bits besides its colours are alpha, which a compositing manager blends with what
+    // lies behind: a pixel with any of them clear is see-through there.
+    const unsigned long depthBits =
+        attributes.depth >= 32 ? 0xFFFFFFFFUL : (1UL << attributes.depth) - 1;
+    const unsigned long alphaBits = depthBits & ~allChannels(attributes.visual);
+    long translucent = 0;
 
     // The top corners look above the floor's horizon, where nothing can ever be.
     constexpr int CORNER = 8;
@@ -259,6 +266,7 @@ int describePicture(Display* display, Window window, const char* partText) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const Rgb c = at(x, y);
+            translucent += (XGetPixel(image.get(), x, y) & alphaBits) != alphaBits ? 1 : 0;
             const bool middle =
                 x >= width / 4 && x < 3 * width / 4 && y >= height / 4 && y < 3 * height / 4;
             if (y < CORNER && (x < CORNER || x >= width - CORNER) && !isBlack(c)) {
@@ -286,8 +294,8 @@ int describePicture(Display* display, Window window, const char* partText) {
     std::printf("width %d\nheight %d\n", width, height);
     std::printf("black %ld\nwhite %ld\nbox %ld\nother %ld\nmiddle_lit %ld\nmiddle_box %ld\n", black,
                 white, boxColoured, otherColoured, middleLit, middleBoxColoured);
-    std::printf("top_corners_lit %ld\nmin_red %u\nmax_red %u\n", topCornersLit,
-                boxColoured ? minRed : 0, maxRed);
+    std::printf("top_corners_lit %ld\nmin_red %u\nmax_red %u\ntranslucent %ld\n", topCornersLit,
+                boxColoured ? minRed : 0, maxRed, translucent);
     return 0;
 }
 

@@ -2,15 +2,19 @@
 # shellcheck shell=bash
 #
 # The sourcing script provides fail (prints and exits), WORK (its scratch folder) and
-# START_SECONDS (how long a start may take).
+# START_SECONDS (how long a start may take); it waits as driver_functions.sh does.
 #
 # A server that probes a display number already in use removes that server's socket file, so
 # Xvfb's own search for a free number (-displayfd alone) breaks a server running beside it. The
 # number is chosen here instead, and choosing, starting and stopping take turns under one lock
 # (held on fd 5) for every case of every suite.
-readonly FIRST_DISPLAY=300 LAST_DISPLAY=499
+FIRST_DISPLAY=300
+LAST_DISPLAY=499
 XVFB_PID=
 XVFB_NUMBER=
+
+# shellcheck source=tests/support/driver_functions.sh
+source "$(dirname "${BASH_SOURCE[0]}")/driver_functions.sh"
 
 # The first display number from $1 on that no server holds (no lock file, no socket): for a
 # server of ours, or a DISPLAY that names a server that is not there.
@@ -42,15 +46,16 @@ start_server() {
         -nolisten tcp "$@" 3>"$WORK/display" 5>&- >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     XVFB_NUMBER=$number
-    local end=$((SECONDS + START_SECONDS))
-    # The server writes its display number once it takes connections.
-    until grep -qx "$number" "$WORK/display"; do
-        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start on :$number"
-        [ "$SECONDS" -lt "$end" ] || fail "Xvfb was not ready in time"
-        sleep 0.1
-    done
+    wait_for "$START_SECONDS" "Xvfb on :$number to take connections" server_ready
     exec 5>&-
     export DISPLAY=":$number"
+}
+
+# Whether the server started last takes connections: it writes its display number once it does.
+server_ready() {
+    grep -qx "$XVFB_NUMBER" "$WORK/display" && return 0
+    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start on :$XVFB_NUMBER"
+    return 1
 }
 
 # Ends the server with the signal given (TERM by default). A server killed outright leaves its

@@ -2,14 +2,19 @@
 // runs: it takes the program's import of SwapBuffers and reports on standard error, as the Linux
 // probe does, the first swap, and after PELMORA_PROBE_SECONDS from it the count of swaps and the
 // last one (nanoseconds of the performance counter), then asks the window to close (WM_CLOSE, as
-// its close button ends up doing), so that the program shuts down by its own path. With
+// its close button ends up doing), so that the program shuts down by its own path. At the first
+// swap it reports the view that frame was drawn with, as the Linux probe does: the viewport
+// ("view.viewport.N": x, y, width, height) and the projection matrix ("view.projection.N",
+// column-major, in billionths). With
 // PELMORA_PROBE_EXIT_AT_FIRST_SWAP the process ends as soon as the first swap returns. As the
 // process ends it reports the peak working set. Lines are "key value". The program itself is not
 // changed.
 #include <windows.h>
 
+#include <GL/gl.h>
 #include <psapi.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +45,23 @@ long long nowNs() {
                                   static_cast<double>(frequency.QuadPart));
 }
 
+// The current context's viewport and projection matrix.
+void reportView() {
+    GLint viewport[4] = {};
+    GLdouble projection[16] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    char key[64];
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(key, sizeof key, "view.viewport.%d", i);
+        report(key, viewport[i]);
+    }
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(key, sizeof key, "view.projection.%d", i);
+        report(key, std::llround(projection[i] * 1e9));
+    }
+}
+
 BOOL WINAPI probeSwap(HDC surface) {
     static const long long runFor = [] {
         const char* text = std::getenv("PELMORA_PROBE_SECONDS");
@@ -54,6 +76,7 @@ BOOL WINAPI probeSwap(HDC surface) {
     if (++swaps == 1) {
         first = now;
         report("first_swap_ns", now);
+        reportView();
         if (std::getenv("PELMORA_PROBE_EXIT_AT_FIRST_SWAP")) {
             ExitProcess(0);
         }
