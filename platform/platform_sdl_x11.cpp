@@ -14,22 +14,26 @@ namespace {
 struct Watch {
     Display* display; // null when SDL does not run on X11
     WindowFinder find;
+    bool someLost; // a window of ours was destroyed by another client: the run is ending
 };
 Watch watch{};
 
+void markLost(WindowState* state) {
+    state->lost = true;
+    watch.someLost = true;
+}
+
 // Whether the id names one of our windows that is gone, marking it lost, or a window of the
-// manager's around one of ours (SDL asks of the window's parent as it moves, too), or none at all:
-// SDL asks of the parent a query of a window that was gone found none.
+// manager's around one of ours (SDL asks of the window's parent as it moves, too). Once one of
+// ours is gone, SDL goes on asking of what its failed questions about it left (no window at all,
+// or whatever its unanswered query held): those stay quiet too, as the run ends.
 bool markGone(unsigned long id) {
-    if (id == 0) {
-        return true;
-    }
-    WindowState* state = watch.find ? watch.find(id) : nullptr;
+    WindowState* state = watch.find && id != 0 ? watch.find(id) : nullptr;
     if (!state || !state->sdl) {
-        return false;
+        return watch.someLost;
     }
     if (state->id == id) {
-        state->lost = true;
+        markLost(state);
     }
     return true;
 }
@@ -41,7 +45,7 @@ void handle(const XEvent& event) {
         return;
     }
     if (event.type == DestroyNotify && event.xdestroywindow.window == state->id) {
-        state->lost = true;
+        markLost(state);
         return;
     }
     followFrame(watch.display, state->id, state->plan, &state->fit, event);
@@ -102,7 +106,7 @@ void prepareWindow(WindowState* state, SDL_Window* window, const WindowPlan& pla
     // Asked of the server itself: the news of a destruction during the wait may not be read yet.
     XWindowAttributes attributes;
     if (!state->lost && !XGetWindowAttributes(watch.display, native.id, &attributes)) {
-        state->lost = true;
+        markLost(state);
     }
 }
 
