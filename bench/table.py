@@ -162,6 +162,16 @@ def rate_and_memory_rows(heading, ours, limit, name, memory, frame_cost):
                                      "≤ %g×" % TARGETS["peak memory"]))
 
 
+def emulated_frame_row(heading, ours, native, name):
+    """A frame of a build for another machine run here under its emulator, beside this machine's
+    program in the same run: for information, with no target, the emulator not being that
+    machine."""
+    fps, _, runs = long_runs(ours)
+    native_fps = long_runs(native)[0]
+    row("%s: one frame, swap to swap (median of %d runs of 3 s)" % (heading, runs),
+        duration(1e6 / fps), name, duration(1e6 / native_fps), ratio(native_fps, fps))
+
+
 def gl_call_row(counted):
     """The calls are tested exactly by ProgramFrame; here only their number."""
     calls = sum(value for key, value in counted.items() if key.startswith("gl."))
@@ -282,6 +292,10 @@ def main():
                  "Windows under Wine, start to first frame")
     rate_and_memory_rows(windows, "pelmora.exe", "minimal.exe", minimal, "working set (probe)",
                          True)
+
+    arm64, native = "arm64 under qemu, for information: `pelmora`", "program here, natively"
+    program_rows(arm64, "arm64", "pelmora-arm64", "pelmora", native, None)
+    emulated_frame_row(arm64, "pelmora-arm64", "pelmora", native)
 
     counted = probe("count.probe")
     gl_call_row(counted)

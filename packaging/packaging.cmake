@@ -63,6 +63,18 @@ if(NOT WIN32)
   # where dpkg-shlibdeps cannot see it, so that one package is named here.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
+  # A package for another machine (arm64) is named by Debian's name of that architecture, and
+  # dpkg-shlibdeps finds the program's libraries, and the packages they come from, in the
+  # sysroot it was built against, whose dpkg database lists them there (scripts/arm64-build.sh).
+  if(CMAKE_CROSSCOMPILING)
+    execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_SYSROOT}/lib/${CMAKE_LIBRARY_ARCHITECTURE}
+                                                    ${CMAKE_SYSROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+    set(CPACK_PELMORA_DPKG_ADMINDIR ${CMAKE_SYSROOT}/var/lib/dpkg)
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cross_shlibdeps.cmake)
+  endif()
 else()
   # One folder, unzipped anywhere: the program, which needs only Windows' own DLLs, and beside it
   # its README, its licence and the licences of what is linked into it, as Windows text files.

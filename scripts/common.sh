@@ -21,6 +21,10 @@ WINDOWS_BUILD_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix xz-utils patch goo
 # Packages that run the Windows suite besides the tests' own: Wine, and Mesa's OpenGL under it,
 # which Wine's packages only recommend.
 WINDOWS_TEST_PACKAGES=(wine wine64 libgl1 libgl1-mesa-dri)
+# Packages the arm64 Linux build needs (scripts/build-arm64): the cross-compiler, mmdebstrap for
+# the root file system of Debian's arm64 packages it builds against, and qemu-user, statically
+# linked, which runs its programs here.
+ARM64_BUILD_PACKAGES=(cmake make pkg-config g++-aarch64-linux-gnu mmdebstrap qemu-user-static)
 
 # CI builds treat compiler warnings as errors.
 WERROR=OFF

@@ -8,6 +8,7 @@
 #include "app/window.h"
 #include "app/window_proc.h"
 #include "fake_platform.h"
+#include "support/program_command.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The entry point itself, on the stand-in platform with the class name taken: it says that the
 // class failed, not the window, and ends with 1 before any scene or frame.
 TEST(MainWindow, EntryPointReportsARefusedClassAsSuch) {
-    std::FILE* run = popen(PELMORA_CLASS_TAKEN " 2>&1", "r");
+    std::FILE* run = popen((programs::shellCommand(PELMORA_CLASS_TAKEN) + " 2>&1").c_str(), "r");
     ASSERT_NE(run, nullptr);
     std::string output;
     char buffer[256];

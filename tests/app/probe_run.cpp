@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/program_command.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -66,9 +68,9 @@ ProbeReport runUnderProbe(const std::string& program, const std::vector<std::str
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, reportFd, 3);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> command = {program};
+    std::vector<std::string> command = programs::command(program);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr,
+    const int spawned = posix_spawn(&pid, command[0].c_str(), &actions, nullptr,
                                     pointersTo(command).data(), pointersTo(env).data());
     posix_spawn_file_actions_destroy(&actions);
     close(reportFd);

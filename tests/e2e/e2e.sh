@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end checks of the real pelmora binary in a real X session.
 #
-#   e2e.sh CASE PELMORA XDRIVE [PRELOAD]
+#   e2e.sh CASE PELMORA XDRIVE [PRELOAD [EMULATOR...]]
 #
 # PRELOAD, given in the sanitizer build, is a library preloaded into pelmora (support/keep_libraries.cpp).
+# EMULATOR, given for a build for another machine, is the command that runs its programs here
+# (CMake's CMAKE_CROSSCOMPILING_EMULATOR; PRELOAD is empty then).
 #
 # Each case starts an X server of its own (Xvfb), so cases that run side by side never share a
 # window's place, the keyboard focus or the pixels on screen, and nothing depends on a real screen.
@@ -16,10 +18,11 @@ readonly CASE=${1:?case}
 readonly PELMORA=${2:?path of pelmora}
 readonly XDRIVE=${3:?path of xdrive}
 readonly PRELOAD=${4:-}
+readonly EMULATOR=("${@:5}")
 
 # How pelmora is started, and the part of its window that shows its frames: the whole window
 # here; e2e_windows.sh starts it under Wine and narrows the part to the client area.
-PELMORA_COMMAND=("$PELMORA")
+PELMORA_COMMAND=("${EMULATOR[@]}" "$PELMORA")
 PICTURE_PART=
 # Whether the lines the program prints when it fails are those of the manual page: the Linux
 # program's; e2e_windows.sh clears it.

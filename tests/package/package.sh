@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Checks of the Debian package and the Windows archive that scripts/package makes.
+# Checks of the Debian packages and the Windows archive that scripts/package makes.
 #
 #   package.sh CASE FOLDER VERSION [E2E_CASE XDRIVE]
 #
-# The case "build" runs scripts/package into FOLDER (its build trees in FOLDER/release and
-# FOLDER/release-windows, the files in FOLDER/packages), unpacks the package into FOLDER/unpacked
-# and the archive into the empty FOLDER/unzipped; every other case reads those. VERSION is the
-# project's version, as CMake has it. The case "zip-e2e" runs E2E_CASE of e2e_windows.sh on the
-# unzipped program, driven from the X side by XDRIVE.
+# The case "build" runs scripts/package into FOLDER (its build trees in FOLDER/release,
+# FOLDER/release-arm64 and FOLDER/release-windows, the files in FOLDER/packages), unpacks this
+# machine's package into FOLDER/unpacked, the arm64 one into FOLDER/unpacked-arm64 and the archive
+# into the empty FOLDER/unzipped; every other case reads those. A case whose name ends in -arm64
+# reads the arm64 package instead of this machine's. VERSION is the project's version, as CMake
+# has it. The cases "zip-e2e" and "arm64-e2e" run E2E_CASE of e2e_windows.sh on the unzipped
+# program and of e2e.sh on the arm64 one, driven from the X side by XDRIVE.
 set -uo pipefail
 export LC_ALL=C.UTF-8
 
@@ -16,11 +18,17 @@ readonly FOLDER=${2:?folder of the package}
 readonly VERSION=${3:?project version}
 readonly E2E_CASE=${4:-} XDRIVE=${5:-}
 SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-ARCH=$(dpkg --print-architecture)
-readonly SOURCE ARCH
-readonly NAME=pelmora_${VERSION}_${ARCH}.deb
+HOST_ARCH=$(dpkg --print-architecture)
+readonly SOURCE HOST_ARCH
+readonly HOST_NAME=pelmora_${VERSION}_${HOST_ARCH}.deb HOST_UNPACKED=$FOLDER/unpacked
+readonly ARM64_NAME=pelmora_${VERSION}_arm64.deb ARM64_UNPACKED=$FOLDER/unpacked-arm64
+# The package a case reads, and its program's machine as file(1) names it.
+if [ "${CASE%-arm64}" != "$CASE" ]; then
+    readonly ARCH=arm64 NAME=$ARM64_NAME UNPACKED=$ARM64_UNPACKED MACHINE="ARM aarch64"
+else
+    readonly ARCH=$HOST_ARCH NAME=$HOST_NAME UNPACKED=$HOST_UNPACKED MACHINE=x86-64
+fi
 readonly DEB=$FOLDER/packages/$NAME
-readonly UNPACKED=$FOLDER/unpacked
 readonly ZIP_NAME=pelmora-${VERSION}-win64.zip
 readonly ZIP=$FOLDER/packages/$ZIP_NAME
 readonly UNZIPPED=$FOLDER/unzipped
@@ -30,13 +38,18 @@ readonly START_SECONDS=60
 source "$(dirname "${BASH_SOURCE[0]}")/../support/driver.sh"
 
 case_build() {
-    rm -rf "$FOLDER/packages" "$UNPACKED" "$UNZIPPED"
+    rm -rf "$FOLDER/packages" "$HOST_UNPACKED" "$ARM64_UNPACKED" "$UNZIPPED"
     "$SOURCE/scripts/package" --build "$FOLDER/release" --out "$FOLDER/packages" ||
         fail "scripts/package failed"
     local made
     made=$(cd "$FOLDER/packages" && echo *)
-    [ "$made" = "$ZIP_NAME $NAME" ] || fail "scripts/package made '$made', expected $ZIP_NAME and $NAME"
-    dpkg-deb -x "$DEB" "$UNPACKED" || fail "dpkg-deb cannot unpack $NAME"
+    [ "$made" = "$ZIP_NAME $HOST_NAME $ARM64_NAME" ] ||
+        fail "scripts/package made '$made', expected $ZIP_NAME, $HOST_NAME and $ARM64_NAME"
+    local name
+    for name in "$HOST_NAME:$HOST_UNPACKED" "$ARM64_NAME:$ARM64_UNPACKED"; do
+        dpkg-deb -x "$FOLDER/packages/${name%%:*}" "${name#*:}" ||
+            fail "dpkg-deb cannot unpack ${name%%:*}"
+    done
     unzip -q "$ZIP" -d "$UNZIPPED" || fail "unzip cannot unpack $ZIP_NAME"
 }
 
@@ -57,7 +70,8 @@ EOF
     local binary=$UNPACKED/usr/games/pelmora description
     description=$(file -b "$binary")
     note "binary: $description"
-    grep -q '^ELF 64-bit LSB pie executable' <<<"$description" || fail "not a 64-bit PIE: $description"
+    grep -q "^ELF 64-bit LSB pie executable, $MACHINE," <<<"$description" ||
+        fail "not a 64-bit PIE for $MACHINE: $description"
     grep -q ', stripped$' <<<"$description" || fail "not stripped: $description"
     ! readelf -S "$binary" | grep -qw '\.comment' || fail "the program keeps the compilers' .comment"
 
@@ -96,6 +110,14 @@ EOF
     sed -n '/^License: /,$ { /^License: /d; s/^ \.$//; s/^ //; p }' "$doc/copyright" |
         diff -u "$SOURCE/LICENSE" - || fail "the copyright file does not carry LICENSE as it stands"
     grep -qF "apt install ./$NAME" "$SOURCE/README.md" || fail "the README does not install $NAME"
+
+    # Besides its program, the arm64 package holds what this machine's does, byte for byte.
+    if [ "$ARCH" != "$HOST_ARCH" ]; then
+        local file
+        while read -r file; do
+            cmp -s "$HOST_UNPACKED/$file" "$UNPACKED/$file" || fail "$file is not $HOST_NAME's"
+        done < <(awk '$1 !~ /^d/ && $6 != "./usr/games/pelmora" { print $6 }' "$WORK/listing")
+    fi
 }
 
 # apt would take the package and find everything it depends on: a simulation, which needs no root
@@ -104,6 +126,46 @@ case_installable() {
     apt-get install --simulate "$DEB" >"$WORK/apt" 2>&1 || fail "apt refuses it: $(cat "$WORK/apt")"
     grep -q "^Inst pelmora ($VERSION " "$WORK/apt" || fail "apt would not install it: $(cat "$WORK/apt")"
     note "$(grep -E '^(Inst|Conf) ' "$WORK/apt" | tr '\n' ' ')"
+}
+
+# Where the arm64 sysroot keeps its packages' lists and database (scripts/arm64-build.sh).
+arm64_settings() {
+    # shellcheck source=scripts/arm64-build.sh
+    source "$SOURCE/scripts/arm64-build.sh"
+}
+
+# apt on arm64 would take the arm64 package and find everything it depends on in Debian's arm64
+# archive: a simulation on a system that has nothing installed yet, with the lists of the
+# archive's arm64 packages that the sysroot was made from.
+case_installable_arm64() {
+    arm64_settings
+    : >"$WORK/status"
+    mkdir -p "$WORK/cache/archives/partial"
+    apt-get -o APT::Architecture=arm64 -o APT::Architectures=arm64 \
+        -o Dir::Etc::sourcelist="$ARM64_SYSROOT/etc/apt/sources.list" \
+        -o Dir::Etc::sourceparts="$ARM64_SYSROOT/etc/apt/sources.list.d" \
+        -o Dir::Etc::preferencesparts="$ARM64_SYSROOT/etc/apt/preferences.d" \
+        -o Dir::State::Lists="$ARM64_SYSROOT/var/lib/apt/lists" -o Dir::State::status="$WORK/status" \
+        -o Dir::Cache="$WORK/cache" -o Debug::NoLocking=1 install --simulate "$DEB" >"$WORK/apt" 2>&1 ||
+        fail "apt refuses it: $(cat "$WORK/apt")"
+    grep -q "^Inst pelmora ($VERSION local-deb \[arm64\])" "$WORK/apt" ||
+        fail "apt would not install it: $(cat "$WORK/apt")"
+    ! grep -E '^Inst ' "$WORK/apt" | grep -v '\[arm64\]' | grep -v '\[all\]' ||
+        fail "apt would install packages for another machine"
+    note "$(grep -c '^Inst ' "$WORK/apt") packages for arm64, pelmora among them"
+}
+
+# The arm64 package depends on the packages this machine's does, as dpkg-shlibdeps found them for
+# each (the versions are each architecture's own), and on nothing else.
+case_depends_arm64() {
+    local name
+    for name in "$HOST_NAME" "$ARM64_NAME"; do
+        dpkg-deb -f "$FOLDER/packages/$name" Depends | sed 's/ ([^)]*)//g' >"$WORK/$name.depends"
+        note "$name: $(dpkg-deb -f "$FOLDER/packages/$name" Depends)"
+    done
+    diff -u "$WORK/$HOST_NAME.depends" "$WORK/$ARM64_NAME.depends" ||
+        fail "$ARM64_NAME depends on other packages than $HOST_NAME"
+    grep -q 'libode8' "$WORK/$ARM64_NAME.depends" || fail "$ARM64_NAME does not depend on ODE"
 }
 
 # Every library the running program has loaded, those it opens at run time included (the OpenGL
@@ -274,12 +336,13 @@ case_zip_e2e() {
 }
 
 # The same commit packaged again by scripts/package, in a second clone at another path, later, in
-# another time zone and with another umask, gives the same bytes, and neither file holds a folder
+# another time zone and with another umask, gives the same bytes, and no file holds a folder
 # either packaging was built in. The clone holds what this tree does, uncommitted changes
-# included. The cross-built ODE is this tree's, built once, so the folders it was built in are
-# looked for in the programs instead.
+# included. The cross-built ODE and the arm64 sysroot are this tree's, made once, so the folders
+# they are in are looked for in the programs instead.
 case_reproducible() {
     windows_settings
+    arm64_settings
     local clone=$FOLDER/second-clone
     rm -rf "$clone"
     git clone -q --no-checkout "$SOURCE" "$clone" || fail "cannot clone $SOURCE"
@@ -292,10 +355,10 @@ case_reproducible() {
     (cd "$SOURCE" && git ls-files -z --deleted) | (cd "$clone" && xargs -0 -r rm -f)
 
     (cd "$clone" && umask 0002 && TZ=Pacific/Kiritimati PELMORA_WINDOWS_DEPS=$WINDOWS_DEPS \
-        scripts/package) >"$WORK/second" 2>&1 ||
+        PELMORA_ARM64_SYSROOT=$ARM64_SYSROOT scripts/package) >"$WORK/second" 2>&1 ||
         { tail -n 40 "$WORK/second" >&2; fail "scripts/package failed in the clone"; }
     local name first second
-    for name in "$NAME" "$ZIP_NAME"; do
+    for name in "$HOST_NAME" "$ARM64_NAME" "$ZIP_NAME"; do
         first=$FOLDER/packages/$name
         second=$clone/out/packages/$name
         cmp "$first" "$second" >"$WORK/cmp" 2>&1 ||
@@ -303,22 +366,27 @@ case_reproducible() {
         note "$name: $(stat -c %s "$first") bytes, the same from both clones"
     done
 
-    # No folder of either packaging in the programs: sources, build trees, ODE's cross-build.
+    # No folder of either packaging in the programs: sources, build trees, ODE's cross-build, the
+    # arm64 sysroot.
     local program folder
-    for program in "$UNPACKED/usr/games/pelmora" "$UNZIPPED/pelmora.exe"; do
-        for folder in "$SOURCE" "$clone" "$WINDOWS_DEPS"; do
+    for program in "$HOST_UNPACKED/usr/games/pelmora" "$ARM64_UNPACKED/usr/games/pelmora" \
+        "$UNZIPPED/pelmora.exe"; do
+        for folder in "$SOURCE" "$clone" "$WINDOWS_DEPS" "$ARM64_SYSROOT"; do
             ! grep -qaF "$folder" "$program" || fail "$(basename "$program") names $folder"
         done
     done
     rm -rf "$clone"
 }
 
-# hardening-check on the packaged program: yes to everything but two lines it cannot tell here.
-# Stack clash probes show only in functions with large stack frames, which the program has none
-# of; and Debian 12's start-up files (crt1.o, crti.o) have no control-flow marking, so the linked
-# program loses the marking each of its objects has. For those two, the release build's objects
-# show the flags: the compiler's own record of its options, and the IBT and SHSTK marking.
-case_hardening() {
+# linux_hardening TREE MARKING FLAG: hardening-check on the packaged Linux program says yes to
+# everything but two lines it cannot tell, which the objects of its release build TREE show
+# instead: the compiler's own record of its options (stack clash protection and FLAG, the
+# control-flow protection), and the control-flow marking MARKING. Stack clash probes show only in
+# functions with large stack frames, which the program has none of; and Debian 12's start-up
+# files (crt1.o, crti.o) have no control-flow marking, so the linked program loses the marking
+# each of its objects has.
+linux_hardening() {
+    local tree=$1 marking=$2 flag=$3
     local program=$UNPACKED/usr/games/pelmora
     hardening-check "$program" >"$WORK/check" 2>&1
     note "$(tr '\n' ' ' <"$WORK/check")"
@@ -331,17 +399,20 @@ case_hardening() {
     grep -qE "^ Control flow integrity: (yes|no)" "$WORK/check" || fail "no line on control flow"
 
     local objects object
-    mapfile -t objects < <(find "$FOLDER/release/CMakeFiles" -name '*.o' | sort)
-    [ ${#objects[@]} -ge 10 ] || fail "only ${#objects[@]} objects in $FOLDER/release"
+    mapfile -t objects < <(find "$tree/CMakeFiles" -name '*.o' | sort)
+    [ ${#objects[@]} -ge 10 ] || fail "only ${#objects[@]} objects in $tree"
     for object in "${objects[@]}"; do
-        readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' ||
-            fail "$object is not marked for IBT and SHSTK"
+        readelf -n "$object" | grep -qF "$marking" || fail "$object is not marked '$marking'"
         readelf --debug-dump=info "$object" 2>/dev/null | grep -m 1 DW_AT_producer >"$WORK/producer"
         { grep -q -- '-fstack-clash-protection' "$WORK/producer" &&
-            grep -q -- '-fcf-protection' "$WORK/producer"; } ||
-            fail "$object was not compiled with stack clash and control-flow protection: $(cat "$WORK/producer")"
+            grep -q -- "$flag" "$WORK/producer"; } ||
+            fail "$object was not compiled with stack clash protection and $flag: $(cat "$WORK/producer")"
     done
-    note "${#objects[@]} objects compiled with stack clash protection, marked IBT and SHSTK"
+    note "${#objects[@]} objects compiled with stack clash protection and $flag, marked '$marking'"
+}
+
+case_hardening() {
+    linux_hardening "$FOLDER/release" 'x86 feature: IBT, SHSTK' -fcf-protection
 
     # The Windows program: ASLR with high entropy and DEP, and the stack protector in our code.
     local exe=$UNZIPPED/pelmora.exe flag
@@ -356,6 +427,25 @@ case_hardening() {
     done
     [ "$guarded" -gt 0 ] || fail "none of the ${#objects[@]} Windows objects has the stack protector"
     note "pelmora.exe: HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; $guarded of ${#objects[@]} objects guard their stack"
+}
+
+# The arm64 program as the amd64 one. hardening-check reads its first five lines from the
+# program's headers, symbols and dynamic section, for any machine; it looks for stack clash probes
+# in what this machine's objdump, which knows no arm64, disassembles, and for control-flow marking
+# of x86's kind only. arm64's kind is branch protection: return addresses signed (PAC) and branch
+# targets marked (BTI).
+case_hardening_arm64() {
+    linux_hardening "$FOLDER/release-arm64" 'AArch64 feature: BTI, PAC' -mbranch-protection=standard
+}
+
+# The arm64 program unpacked from its package, through a case of the end-to-end driver under the
+# qemu of the arm64 build, the sysroot's libraries beside it as arm64 Debian's packages would
+# install them.
+case_arm64_e2e() {
+    arm64_settings
+    bash "$SOURCE/tests/e2e/e2e.sh" "${E2E_CASE:?end-to-end case}" "$ARM64_UNPACKED/usr/games/pelmora" \
+        "${XDRIVE:?path of xdrive}" "" "${ARM64_COMMAND[@]}" ||
+        fail "e2e.sh $E2E_CASE failed on the arm64 package's program"
 }
 
 # value_of FILE KEY: the value that follows KEY among the version record's strings, one a line.
@@ -437,6 +527,11 @@ case $CASE in
 build) case_build ;;
 reproducible) case_reproducible ;;
 hardening) case_hardening ;;
+hardening-arm64) case_hardening_arm64 ;;
+contents-arm64) case_contents ;;
+depends-arm64) case_depends_arm64 ;;
+installable-arm64) case_installable_arm64 ;;
+arm64-e2e) case_arm64_e2e ;;
 zip-resources) case_zip_resources ;;
 contents) case_contents ;;
 installable) case_installable ;;

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# The same fixed-seed scenes, stepped by this machine's build and by the Windows build, end in the
-# same state: every position, orientation and velocity of every box after 1,000 frames agrees to
-# within TOLERANCE, relative to the number's size where that is above 1. ODE is the same source
-# in both, and its steps were bit-identical in trials; what may differ are the last bits of the C
-# libraries' sines and cosines, which enter through the boxes' starting rotations.
+# The same fixed-seed scenes, stepped by this machine's build and by a build for another system run
+# here (the Windows build under Wine, the arm64 build under qemu), end in the same state: every
+# position, orientation and velocity of every box after 1,000 frames agrees to within TOLERANCE,
+# relative to the number's size where that is above 1. How close the two come, and why they are
+# not always the same to the last bit, the tests that run this say.
 #
-#   same_state.sh LINUX_PROGRAM WINDOWS_COMMAND...
+#   same_state.sh TOLERANCE LINUX_PROGRAM OTHER_COMMAND...
 set -uo pipefail
 export LC_ALL=C
 
-readonly LINUX=${1:?path of the Linux scene_state}
-shift
-[ $# -gt 0 ] || { echo "no Windows command" >&2; exit 2; }
-readonly FRAMES=1000 TOLERANCE=1e-9
+readonly TOLERANCE=${1:?tolerance}
+readonly LINUX=${2:?path of the Linux scene_state}
+shift 2
+[ $# -gt 0 ] || { echo "no command for the other build" >&2; exit 2; }
+readonly FRAMES=1000
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -21,11 +22,11 @@ status=0
 for seed in 1 2 3; do
     "$LINUX" "$seed" "$FRAMES" >"$WORK/linux" || { echo "FAIL: the Linux run of seed $seed" >&2; exit 1; }
     # Windows writes \r\n line ends.
-    "$@" "$seed" "$FRAMES" | tr -d '\r' >"$WORK/windows" ||
-        { echo "FAIL: the Windows run of seed $seed" >&2; exit 1; }
+    "$@" "$seed" "$FRAMES" | tr -d '\r' >"$WORK/other" ||
+        { echo "FAIL: the other build's run of seed $seed" >&2; exit 1; }
     boxes=$(wc -l <"$WORK/linux")
-    if [ "$boxes" -eq 0 ] || [ "$(wc -l <"$WORK/windows")" -ne "$boxes" ]; then
-        echo "FAIL: seed $seed: $boxes boxes on Linux, $(wc -l <"$WORK/windows") on Windows" >&2
+    if [ "$boxes" -eq 0 ] || [ "$(wc -l <"$WORK/other")" -ne "$boxes" ]; then
+        echo "FAIL: seed $seed: $boxes boxes on Linux, $(wc -l <"$WORK/other") in the other build" >&2
         status=1
         continue
     fi
@@ -40,7 +41,7 @@ for seed in 1 2 3; do
                 difference = abs($i - expected[i]) / scale
                 if (difference > worst) worst = difference
                 if (difference > tolerance) {
-                    printf "seed %s, box %s, number %d: %s on Linux, %s on Windows\n", seed, $1, i - 1, expected[i], $i
+                    printf "seed %s, box %s, number %d: %s on Linux, %s in the other build\n", seed, $1, i - 1, expected[i], $i
                     bad = 1
                 }
             }
@@ -48,7 +49,7 @@ for seed in 1 2 3; do
         END {
             printf "seed %s: %d boxes, largest difference %.3g\n", seed, FNR, worst
             exit bad
-        }' "$WORK/linux" "$WORK/windows"; then
+        }' "$WORK/linux" "$WORK/other"; then
         status=1
     fi
 done

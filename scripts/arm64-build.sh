@@ -1,0 +1,153 @@
+# The arm64 Linux cross-build, shared by scripts/build-arm64, scripts/test, scripts/package and
+# scripts/bench: a root file system of Debian's arm64 packages made once into build-arm64/sysroot
+# (the sysroot), then the program and its tests, which CTest runs under qemu-user. Defines only
+# functions and plain variables, so it may be sourced again, from any folder.
+# shellcheck shell=bash
+
+PELMORA_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ARM64_BUILD=$PELMORA_TOP/build-arm64
+# The sysroot may be shared with another clone (PELMORA_ARM64_SYSROOT), as the package tests do:
+# it is made the same wherever it lives.
+ARM64_SYSROOT=${PELMORA_ARM64_SYSROOT:-$ARM64_BUILD/sysroot}
+ARM64_TOOLCHAIN=$PELMORA_TOP/cmake/aarch64-linux-gnu.cmake
+ARM64_QEMU=/usr/bin/qemu-aarch64-static
+# How an arm64 program of these builds is run here.
+ARM64_COMMAND=("$ARM64_QEMU" -L "$ARM64_SYSROOT")
+# What the program and its tests build against and run with, as Debian's arm64 packages: the
+# libraries of the build's Dependencies, Mesa's drivers, GoogleTest (built, in libgtest-dev) and
+# XTest for the tests' X client.
+ARM64_SYSROOT_PACKAGES=(libode-dev libsdl2-dev libgl-dev libglu1-mesa-dev libx11-dev
+                        libgl1-mesa-dri libgtest-dev libxtst-dev)
+
+# arm64_step LOG COMMAND...: runs a step with its output added to LOG, shown only if it fails.
+arm64_step() {
+    local log=$1
+    shift
+    "$@" >>"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "failed: $*" >&2; return 1; }
+}
+
+# The machine's own Debian sources, as a file for mmdebstrap: the sysroot comes from where and
+# from which release this machine's packages come. The machine's apt configuration is only read.
+arm64_sources() {
+    local list=$1
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        cp /etc/apt/sources.list.d/debian.sources "$list.sources"
+        echo "$list.sources"
+    else
+        grep -E '^deb[[:space:]]' /etc/apt/sources.list >"$list.list"
+        echo "$list.list"
+    fi
+}
+
+# Symbolic links that name a path of their own system (libm.so -> /lib/aarch64-linux-gnu/...)
+# would lead out of the sysroot into this machine's: each is made relative, within the sysroot.
+arm64_relative_links() {
+    local root=$1 link target
+    while IFS= read -r -d '' link; do
+        target=$(readlink "$link")
+        ln -sfn "$(realpath -s -m --relative-to="$(dirname "$link")" "$root$target")" "$link"
+    done < <(find "$root" -type l -lname '/*' -print0)
+}
+
+# A dpkg database of the sysroot's packages, for dpkg-shlibdeps, from the packages themselves:
+# what dpkg would record had it installed them, each file listed by its path here, under the
+# sysroot, where dpkg-shlibdeps finds it. Nothing of the packages is run.
+arm64_dpkg_database() {
+    local root=$1
+    local db=$root/var/lib/dpkg control
+    control=$(mktemp -d)
+    rm -rf "$db"
+    mkdir -p "$db/info" "$db/updates"
+    echo 1 >"$db/info/format" # info files named by package and architecture
+    echo arm64 >"$db/arch"
+    : >"$db/status"
+    local deb name file
+    for deb in "$root"/var/cache/apt/archives/*.deb; do
+        name=$(dpkg-deb -f "$deb" Package)
+        # Packages that may be installed for several architectures at once go by name:arch.
+        [ "$(dpkg-deb -f "$deb" Multi-Arch)" != same ] || name+=:$(dpkg-deb -f "$deb" Architecture)
+        { dpkg-deb -f "$deb" | sed '/^Package:/a Status: install ok installed'; echo; } >>"$db/status"
+        dpkg-deb --fsys-tarfile "$deb" | tar -t | sed "s|^\./|/|; s|/\$||; s|^\$|/.|; s|^/|$root/|" \
+            >"$db/info/$name.list"
+        rm -rf "${control:?}"/*
+        dpkg-deb -e "$deb" "$control"
+        for file in shlibs symbols; do
+            [ ! -f "$control/$file" ] || cp "$control/$file" "$db/info/$name.$file"
+        done
+    done
+    rm -rf "$control"
+}
+
+# Debian's arm64 packages of SUITE from the sources SOURCES, unpacked into the sysroot, never
+# installed (mmdebstrap's extract variant: no package's scripts run, so nothing needs emulating),
+# with apt's lists of them kept for the package tests' look at what apt would install. mmdebstrap
+# runs as root, as apt installs; its tar stream makes files of ours whoever we are, device nodes
+# left out.
+arm64_unpack() {
+    local suite=$1 sources=$2 packages
+    packages=$(IFS=, && echo "${ARM64_SYSROOT_PACKAGES[*]}")
+    (
+        set -o pipefail
+        as_root mmdebstrap --variant=extract --architectures=arm64 --include="$packages" \
+            --skip=cleanup/apt "$suite" - "$sources" | tar -x -C "$ARM64_SYSROOT" --exclude=./dev
+    )
+}
+
+# Makes the sysroot where it is not made yet, once for every clone that shares it: Debian's arm64
+# packages from this machine's Debian release and sources, its links made relative, and a dpkg
+# database of them.
+make_arm64_sysroot() {
+    local suite
+    suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
+    [ -n "$suite" ] || fail "arm64: /etc/os-release names no Debian release"
+    local recipe="sysroot $suite arm64 at $ARM64_SYSROOT: ${ARM64_SYSROOT_PACKAGES[*]};"
+    recipe+=" links relative, dpkg database, apt lists"
+    local stamp=$ARM64_SYSROOT/.pelmora-recipe
+    [ "$(cat "$stamp" 2>/dev/null)" = "$recipe" ] && return 0
+    mkdir -p "$(dirname "$ARM64_SYSROOT")"
+    (
+        flock -w 1800 9 || { echo "no turn to make the arm64 sysroot in time" >&2; exit 1; }
+        [ "$(cat "$stamp" 2>/dev/null)" = "$recipe" ] && exit 0
+        echo "arm64: making the sysroot of Debian $suite's arm64 packages in $ARM64_SYSROOT" >&2
+        local log=$ARM64_SYSROOT.log work
+        rm -rf "$ARM64_SYSROOT" "$log"
+        work=$(mktemp -d)
+        mkdir -p "$ARM64_SYSROOT"
+        arm64_step "$log" arm64_unpack "$suite" "$(arm64_sources "$work/debian")" || exit 1
+        arm64_relative_links "$ARM64_SYSROOT"
+        arm64_step "$log" arm64_dpkg_database "$ARM64_SYSROOT" || exit 1
+        rm -rf "$work" "$ARM64_SYSROOT"/var/cache/apt/archives/*.deb
+        echo "$recipe" >"$stamp"
+    ) 9>"$ARM64_SYSROOT.lock"
+}
+
+# Fails, saying why, unless qemu runs arm64 programs here: the sysroot's own loader is asked its
+# version. Programs of the build start other programs of the build (the tests' probe, death tests)
+# through the same command, so nothing depends on the kernel knowing arm64 programs.
+check_arm64_emulator() {
+    local said
+    [ -x "$ARM64_QEMU" ] ||
+        fail "arm64: $ARM64_QEMU is missing; qemu-user-static runs the arm64 programs here"
+    said=$("${ARM64_COMMAND[@]}" "$ARM64_SYSROOT/lib/ld-linux-aarch64.so.1" --version 2>&1) ||
+        fail "arm64: qemu cannot run arm64 programs on this machine: $said"
+    grep -q '^ld.so ' <<<"$said" ||
+        fail "arm64: qemu ran the sysroot's loader, which said: $said"
+}
+
+# configure_arm64 BUILD [CMAKE_ARGUMENT...]: makes the sysroot where not made yet, and configures
+# BUILD for arm64.
+configure_arm64() {
+    local build=$1
+    shift
+    make_arm64_sysroot
+    check_arm64_emulator
+    cmake -S "$PELMORA_TOP" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ARM64_TOOLCHAIN" \
+        -DPELMORA_ARM64_SYSROOT="$ARM64_SYSROOT" "$@"
+}
+
+# build_arm64 BUILD [CMAKE_ARGUMENT...]: the same, then builds the program (and its tests, which
+# CTest runs under qemu) in BUILD.
+build_arm64() {
+    configure_arm64 "$@"
+    cmake --build "$1" -j "$(nproc)"
+}
