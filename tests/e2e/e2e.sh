@@ -592,6 +592,41 @@ expect_first_fit_prompt() {
         fail "the window asked for its size $((asked - framed)) ms after it was framed"
 }
 
+# From the watch, as the server showed it: from the moment the manager's frame window (that of
+# $WORK/layout) was first mapped, it was seen at another size than its last for no longer than
+# FIRST_FIT_MS beyond the manager's own time: the window's part is until its request for a new
+# size (its size hints change as it makes it), the rest, the manager's sizing of its frame window
+# and its carrying the request out, is the manager's. With no request, all of it is the manager's.
+expect_unfitted_briefly() {
+    local times
+    times=$(awk -v window="$(printf '0x%x' "$WINDOW")" -v frame="$(fact frame "$WORK/layout")" '
+        $1 == "reparent" && $2 == window { framed = 1 }
+        $1 == "hints" && $2 == window && framed && asked == "" { asked = $NF }
+        $2 == frame && ($1 == "create" || $1 == "configure") {
+            size = $5 "x" $6
+            if (mapped) { sizes[++count] = size; at[count] = $NF }
+        }
+        $2 == frame && $1 == "map" && !mapped { mapped = 1; sizes[++count] = size; at[count] = $NF }
+        END {
+            if (!mapped) exit
+            for (i = 1; sizes[i] != size; ++i) {}
+            print at[1], at[i], sizes[1], size, asked
+        }' "$WORK/watch")
+    [ -n "$times" ] || fail "the watch saw no frame window mapped"
+    local mapped fitted first last asked
+    read -r mapped fitted first last asked <<<"$times"
+    local ours=0
+    if [ -n "$asked" ]; then
+        ours=$(((asked < fitted ? asked : fitted) - mapped))
+        [ "$ours" -ge 0 ] || ours=0
+    fi
+    note "the frame window was mapped at $first at ${mapped} ms and became $last at" \
+        "${fitted} ms; the window asked for its size once framed at ${asked:-no time} ms"
+    [ "$ours" -le "$FIRST_FIT_MS" ] ||
+        fail "the frame was seen unfitted for $((fitted - mapped)) ms, ${ours} ms of it before" \
+            "the window asked for its size"
+}
+
 # The window's size hints pin it to its own size now.
 expect_pinned_size() {
     local width=$1 height=$2 hints
@@ -645,6 +680,7 @@ case_manager_frame() {
         [ "$shown" = "$frame" ] || fail "the frame was seen at another place or size"
     fi
     expect_first_fit_prompt
+    expect_unfitted_briefly
     expect_frames
     if [ "$manager" = weston ]; then
         # weston's headless seat gives X clients no keyboard: its close button instead.
@@ -775,6 +811,7 @@ case_manager_late() {
     expect_pinned_size "$(fact client_width "$WORK/layout")" "$(fact client_height "$WORK/layout")"
     stop_watch
     expect_first_fit_prompt
+    expect_unfitted_briefly
     expect_frames
     quit_with_escape
 }
@@ -800,14 +837,15 @@ unframed_at_corner() {
         [ "$(fact frame "$WORK/layout")" = "$(printf '0x%x' "$WINDOW")" ]
 }
 
-# The user moves the window, then the manager $1 is ended (KILL, as a crash would end it) and none
-# follows: the window takes the whole outer size where the frame's corner was, and draws on.
+# The user moves the window (unless $2 is in-place), then the manager $1 is ended (KILL, as a
+# crash would end it) and none follows: the window takes the whole outer size where the frame's
+# corner was, the place asked for if it was not moved, and draws on.
 case_manager_killed() {
     start_desktop "$1"
     start_pelmora
     wait_window
     wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
-    move_frame 300 260
+    [ "${2:-}" = in-place ] || move_frame 300 260
     end_manager
     wait_for "$START_SECONDS" "the window to fill the frame's place" unframed_at_corner
     note "$1 ended: $(facts_of "$WORK/layout" client_x client_y client_width client_height)"
@@ -1121,6 +1159,7 @@ run_case() {
     manager-*-destroyed) case_manager_destroyed "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-late) case_manager_late "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-killed) case_manager_killed "$(cut -d- -f2 <<<"$CASE")" ;;
+    manager-*-killed-in-place) case_manager_killed "$(cut -d- -f2 <<<"$CASE")" in-place ;;
     manager-*-extents-maximized) case_manager_extents_maximized "$(cut -d- -f2 <<<"$CASE")" ;;
     # replaced-A-by-B-by-C...: A, then B, then C...
     replaced-*-by-*)
