@@ -125,7 +125,8 @@ void stopVideoIfUnused() {
 
 x11::WindowState* x11StateOf(unsigned long id) {
     for (PlatformWindow* window : layer.windows) {
-        if (window && window->x11.sdl && window->x11.id == id) {
+        if (window && window->x11.sdl &&
+            (window->x11.id == id || x11::isAround(window->x11.fit, id))) {
             return &window->x11;
         }
     }
@@ -190,10 +191,16 @@ bool makeNative(PlatformWindow* window, const PixelFormatRequest* format) {
 
 // Shows the window made hidden, once the window manager has learnt what it may do with it and,
 // where the manager tells its frame beforehand, the window has its size inside the frame, so that
-// no one sees it change. A frame told later is fitted from the message poll.
-void show(PlatformWindow* window) {
+// no one sees it change. A frame told later is fitted from the message poll. False, with the
+// window not shown, if another client destroyed it meanwhile.
+bool show(PlatformWindow* window) {
     x11::prepareWindow(&window->x11, window->native, planOf(window));
+    if (window->x11.lost) {
+        setError("the window was destroyed by another X client");
+        return false;
+    }
     SDL_ShowWindow(window->native);
+    return true;
 }
 
 // Destroys the native window, if there is one, and forgets it.
@@ -211,6 +218,25 @@ PlatformWindow* windowOf(Uint32 windowId) {
         }
     }
     return nullptr;
+}
+
+// The window a key goes to: the one with the keyboard focus, as SDL says. SDL also delivers keys
+// sent to a window while none has the focus (as xdotool sends them), naming no window: they go
+// to the one window there is.
+PlatformWindow* keyWindowOf(Uint32 windowId) {
+    if (windowId != 0) {
+        return windowOf(windowId);
+    }
+    PlatformWindow* only = nullptr;
+    for (PlatformWindow* window : layer.windows) {
+        if (window && window->native) {
+            if (only) {
+                return nullptr;
+            }
+            only = window;
+        }
+    }
+    return only;
 }
 
 MessageParam keyCodeOf(SDL_Keycode key) {
@@ -235,7 +261,7 @@ bool translateEvent(const SDL_Event& event, Message* message) {
         } else {
             message->id = alt ? MSG_SYSKEYUP : MSG_KEYUP;
         }
-        message->window = windowOf(event.key.windowID);
+        message->window = keyWindowOf(event.key.windowID);
         message->wParam = keyCodeOf(event.key.keysym.sym);
         message->lParam = event.key.repeat ? 1 : 0;
         return message->window != nullptr;
@@ -513,16 +539,17 @@ bool setPixelFormat(DeviceContextHandle deviceContext, int formatIndex,
     SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, accumChannelBits);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (request->flags & PF_DOUBLEBUFFER) ? 1 : 0);
     {
-        // Making an OpenGL window loads the driver, whose requests the server may refuse.
+        // Making an OpenGL window loads the driver, whose requests the server may refuse, as it
+        // may refuse those that describe the window to its manager.
         const x11::ErrorTrap trap;
         const bool made = makeNative(deviceContext->window, request);
-        if (refused(trap) || !made) {
+        const bool shown = made && show(deviceContext->window);
+        if (refused(trap) || !shown) {
             // Gone again, so that the device context can be given a format another time.
             dropNative(deviceContext->window);
             return false;
         }
     }
-    show(deviceContext->window);
     deviceContext->hasFormat = true;
     return true;
 }

@@ -14,25 +14,38 @@ namespace {
 struct Watch {
     Display* display; // null when SDL does not run on X11
     WindowFinder find;
+    bool someLost; // a window of ours was destroyed by another client: the run is ending
 };
 Watch watch{};
 
-bool markGone(unsigned long id) {
-    WindowState* state = watch.find ? watch.find(id) : nullptr;
-    if (!state || !state->sdl) {
-        return false;
-    }
+void markLost(WindowState* state) {
     state->lost = true;
+    watch.someLost = true;
+}
+
+// Whether the id names one of our windows that is gone, marking it lost, or a window of the
+// manager's around one of ours (SDL asks of the window's parent as it moves, too). Once one of
+// ours is gone, SDL goes on asking of what its failed questions about it left (no window at all,
+// or whatever its unanswered query held): those stay quiet too, as the run ends.
+bool markGone(unsigned long id) {
+    WindowState* state = watch.find && id != 0 ? watch.find(id) : nullptr;
+    if (!state || !state->sdl) {
+        return watch.someLost;
+    }
+    if (state->id == id) {
+        markLost(state);
+    }
     return true;
 }
 
+// Events of our windows and of the frame windows around them.
 void handle(const XEvent& event) {
     WindowState* state = watch.find(event.xany.window);
     if (!state || !state->sdl || state->lost) {
         return;
     }
-    if (event.type == DestroyNotify) {
-        state->lost = true;
+    if (event.type == DestroyNotify && event.xdestroywindow.window == state->id) {
+        markLost(state);
         return;
     }
     followFrame(watch.display, state->id, state->plan, &state->fit, event);
@@ -90,6 +103,11 @@ void prepareWindow(WindowState* state, SDL_Window* window, const WindowPlan& pla
     XSync(native.display, False);
     XSelectInput(watch.display, native.id, StructureNotifyMask | PropertyChangeMask);
     describeWindow(watch.display, native.id, plan, &state->fit);
+    // Asked of the server itself: the news of a destruction during the wait may not be read yet.
+    XWindowAttributes attributes;
+    if (!state->lost && !XGetWindowAttributes(watch.display, native.id, &attributes)) {
+        markLost(state);
+    }
 }
 
 void takeEvents() {
@@ -111,15 +129,14 @@ void settleWindow(WindowState* state) {
 
 void destroyWindow(WindowState* state, SDL_Window* window) {
     if (state->sdl && watch.display) {
-        // Asked of the server itself: the news of a destruction may not have come yet.
-        XWindowAttributes attributes;
-        if (!state->lost && !XGetWindowAttributes(watch.display, state->id, &attributes)) {
-            state->lost = true;
-        }
-        if (state->lost) {
+        // Our own requests about it answered while it is still known here.
+        XSync(watch.display, False);
+        if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0) {
             // SDL hides a shown window before it destroys it, and waits for the server to say
-            // the window was unmapped. Of a window that is gone nothing more comes, so the news
-            // it waits for is put in its queue beforehand.
+            // the window was unmapped. Of a window that is gone, even one destroyed a moment ago,
+            // nothing more comes, so the news it waits for is put in its queue beforehand; a
+            // window still there is unmapped all the same, and its own news comes too late to
+            // matter.
             XEvent unmapped{};
             unmapped.xunmap.type = UnmapNotify;
             unmapped.xunmap.display = state->sdlDisplay;
@@ -136,6 +153,10 @@ void destroyWindow(WindowState* state, SDL_Window* window) {
     XSync(state->sdlDisplay, False);
     *state = WindowState{};
     takeEvents(); // what is left of it, now of no window of ours
+}
+
+_XDisplay* watchingDisplay() {
+    return watch.display;
 }
 
 } // namespace x11

@@ -23,7 +23,8 @@ struct WindowState {
     bool lost; // destroyed by another client
 };
 
-// The backend's table of windows, searched by X window id; null if the id is none of ours.
+// The backend's table of windows, searched by X window id, the window's own or that of one of
+// the manager's windows around it (x11::isAround); null if the id is none of these.
 using WindowFinder = WindowState* (*)(unsigned long id);
 
 // Opens the watching connection and takes over X errors; call once SDL's video runs.
@@ -45,7 +46,9 @@ Native nativeOf(SDL_Window* window);
 VisualChoice chooseWindowVisual(const FormatRequest& request);
 
 // Before the window is first shown: watches it and describes it to the window manager, fitting
-// it to the manager's frame where the manager tells the frame beforehand.
+// it to the manager's frame where the manager tells the frame beforehand. A window destroyed by
+// another client meanwhile is marked lost, and is not to be shown: SDL would wait for ever for
+// the news that it was mapped.
 void prepareWindow(WindowState* state, SDL_Window* window, const WindowPlan& plan);
 
 // Takes whatever the watching connection has brought, without waiting: windows destroyed by
@@ -58,5 +61,8 @@ void settleWindow(WindowState* state);
 // Destroys the window; the errors that destroying a lost window brings stay quiet, and SDL is
 // not left waiting for news of a window that is gone.
 void destroyWindow(WindowState* state, SDL_Window* window);
+
+// The watching connection; null where SDL does not run on X11, or before start.
+_XDisplay* watchingDisplay();
 
 } // namespace x11

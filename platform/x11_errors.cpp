@@ -9,13 +9,14 @@ namespace x11 {
 namespace {
 
 struct Errors {
-    Display* quiet; // the watching connection: it only asks, and goes without
-    Display* sdl;   // SDL's connection, once known
+    Display* watching; // our own connection beside SDL's
+    Display* sdl;      // SDL's connection, once known
     WindowGoneCheck windowGone;
     int glxErrorBase; // the GLX extension's first error code; -1 without GLX
     XErrorHandler previous;
     bool installed;
-    ErrorTrap* armed; // the innermost trap
+    ErrorTrap* armed;    // the innermost trap
+    int othersMayBeGone; // how many OthersMayBeGone live
 };
 Errors errors{};
 
@@ -30,8 +31,8 @@ void syncAll() {
     if (errors.sdl) {
         XSync(errors.sdl, False);
     }
-    if (errors.quiet) {
-        XSync(errors.quiet, False);
+    if (errors.watching) {
+        XSync(errors.watching, False);
     }
 }
 
@@ -71,7 +72,7 @@ int onXError(Display* display, XErrorEvent* event) {
     if (noSuchWindow && errors.windowGone && errors.windowGone(event->resourceid)) {
         return 0;
     }
-    if (display == errors.quiet) {
+    if (noSuchWindow && display == errors.watching && errors.othersMayBeGone > 0) {
         return 0;
     }
     if (ErrorTrap* trap = errors.armed) {
@@ -83,15 +84,15 @@ int onXError(Display* display, XErrorEvent* event) {
 
 } // namespace
 
-void takeErrors(Display* quiet, WindowGoneCheck windowGone) {
+void takeErrors(Display* watching, WindowGoneCheck windowGone) {
     if (errors.installed) {
         return;
     }
-    errors.quiet = quiet;
+    errors.watching = watching;
     errors.windowGone = windowGone;
     int opcode = 0, firstEvent = 0;
     errors.glxErrorBase = -1;
-    if (!XQueryExtension(quiet, "GLX", &opcode, &firstEvent, &errors.glxErrorBase)) {
+    if (!XQueryExtension(watching, "GLX", &opcode, &firstEvent, &errors.glxErrorBase)) {
         errors.glxErrorBase = -1;
     }
     errors.previous = XSetErrorHandler(onXError);
@@ -107,6 +108,17 @@ void giveErrorsBack() {
 
 void setSdlConnection(Display* display) {
     errors.sdl = display;
+}
+
+OthersMayBeGone::OthersMayBeGone() {
+    ++errors.othersMayBeGone;
+}
+
+OthersMayBeGone::~OthersMayBeGone() {
+    if (errors.watching) {
+        XSync(errors.watching, False);
+    }
+    --errors.othersMayBeGone;
 }
 
 ErrorTrap::ErrorTrap()

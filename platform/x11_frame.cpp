@@ -8,6 +8,8 @@
 #include <cstring>
 #include <poll.h>
 
+#include "platform/x11_errors.h"
+
 namespace x11 {
 namespace {
 
@@ -83,6 +85,7 @@ bool managerRuns(Display* display) {
     // A manager that died leaves the root's property behind; its check window then is gone.
     const Window root = DefaultRootWindow(display);
     long check = 0, again = 0;
+    const OthersMayBeGone checkWindowMayBeGone;
     return readLongs(display, root, atoms[NET_SUPPORTING_WM_CHECK], XA_WINDOW, &check, 1) == 1 &&
            readLongs(display, static_cast<Window>(check), atoms[NET_SUPPORTING_WM_CHECK], XA_WINDOW,
                      &again, 1) == 1 &&
@@ -174,15 +177,16 @@ struct Awaited {
 Bool endsTheWait(Display* /*display*/, XEvent* event, XPointer arg) {
     const auto* awaited = reinterpret_cast<const Awaited*>(arg);
     return (event->type == PropertyNotify && event->xproperty.window == awaited->window &&
-            event->xproperty.atom == atoms[NET_FRAME_EXTENTS]) ||
+            event->xproperty.atom == atoms[NET_FRAME_EXTENTS] &&
+            event->xproperty.state == PropertyNewValue) ||
            (event->type == ConfigureNotify && event->xconfigure.window == awaited->probe);
 }
 
 // Asks the manager for the window's frame and waits until it has answered, or has shown it will
 // not answer at once: a manager takes its requests in order, and it must carry out the resize of
 // a window it does not manage (a probe never shown) for the window's owner to see it. So
-// whichever comes first says it: the extents (kept queued for followFrame), or the probe's resize
-// with no extents before it (a manager that answers later, or never).
+// whichever comes first says it: the extents, or the probe's resize with no extents before it (a
+// manager that answers later, or never).
 bool askForExtents(Display* display, Window window) {
     const Window root = DefaultRootWindow(display);
     XEvent request{};
@@ -205,9 +209,6 @@ bool askForExtents(Display* display, Window window) {
         XEvent event;
         if (XCheckIfEvent(display, &event, endsTheWait, reinterpret_cast<XPointer>(&awaited))) {
             answered = event.type == PropertyNotify;
-            if (answered) {
-                XPutBackEvent(display, &event);
-            }
             break;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -223,20 +224,27 @@ bool askForExtents(Display* display, Window window) {
     return answered;
 }
 
-// The size hints for the size asked for, then the size itself.
-void ask(Display* display, Window window, const WindowPlan& plan, const FrameFit& fit) {
-    setSizeHints(display, window, plan, fit.width, fit.height);
-    XResizeWindow(display, window, static_cast<unsigned>(fit.width),
-                  static_cast<unsigned>(fit.height));
+// The size hints for the size asked for, then the size itself; at the corner given too, for a
+// window that no frame holds in place.
+void ask(Display* display, Window window, const WindowPlan& plan, FrameFit* fit, bool toCorner) {
+    setSizeHints(display, window, plan, fit->width, fit->height);
+    fit->askedAt = NextRequest(display);
+    if (toCorner) {
+        XMoveResizeWindow(display, window, fit->cornerX, fit->cornerY,
+                          static_cast<unsigned>(fit->width), static_cast<unsigned>(fit->height));
+    } else {
+        XResizeWindow(display, window, static_cast<unsigned>(fit->width),
+                      static_cast<unsigned>(fit->height));
+    }
     XFlush(display);
 }
 
 // How often the size is asked for again after a manager put the window back to the old one.
 constexpr int MOST_ASKED_AGAIN = 3;
 
-// How long a frame must stay as it is before the window fits it: a manager that is replaced
-// gives its frame up (extents of nothing, the window back on the root) moments before the new
-// one frames it, and fitting that moment would hand the new manager the frameless size.
+// How long a frame that changes must stay as it is before the window fits it: a manager that is
+// replaced gives its frame up (extents of nothing, the window back on the root) moments before
+// the new one frames it, and fitting that moment would hand the new manager the frameless size.
 constexpr std::chrono::milliseconds FRAME_SETTLE{150};
 
 long long nowMilliseconds() {
@@ -245,34 +253,202 @@ long long nowMilliseconds() {
         .count();
 }
 
+// The window's ancestor that is a child of the root: the manager's frame window, or the window
+// itself; 0 if the window is gone. The manager's windows between may go while we look.
+Window topLevelOf(Display* display, Window window) {
+    const OthersMayBeGone framesMayBeGone;
+    Window current = window;
+    for (;;) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, current, &root, &parent, &children, &count)) {
+            return current == window ? 0 : current;
+        }
+        if (children) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            return current;
+        }
+        current = parent;
+    }
+}
+
+// Whether a visual has bits besides its colours: an alpha channel, blended by a compositor.
+bool hasAlpha(const XWindowAttributes& attributes) {
+    const Visual* visual = attributes.visual;
+    const unsigned long colours = visual->red_mask | visual->green_mask | visual->blue_mask;
+    return attributes.depth > __builtin_popcountl(colours);
+}
+
+// The room the frame takes on each side of the window.
+struct Frame {
+    long left, right, top, bottom;
+};
+
+// Follows the window's frame window as the server shows it: which it is now, watched for its
+// moves, and its place and size.
+void followFrameWindow(Display* display, Window window, FrameFit* fit) {
+    const Window top = topLevelOf(display, window);
+    const Window frame = top == window ? 0 : top;
+    const OthersMayBeGone frameMayBeGone;
+    if (frame != fit->frame && frame != 0) {
+        XSelectInput(display, frame, StructureNotifyMask);
+    }
+    if (frame != fit->frame && fit->frame != 0) {
+        fit->formerFrame = fit->frame;
+    }
+    fit->frame = frame;
+    XWindowAttributes outer{};
+    if (frame != 0 && XGetWindowAttributes(display, frame, &outer)) {
+        fit->frameX = outer.x;
+        fit->frameY = outer.y;
+        fit->frameWidth = outer.width + 2 * outer.border_width;
+        fit->frameHeight = outer.height + 2 * outer.border_width;
+    }
+}
+
+// How far what the server shows tells the frame.
+enum class Told {
+    NOTHING, // the window or its frame window is going
+    FOR_NOW, // by the frame window, while the extents of a manager that publishes them are to come
+    ALL,
+};
+
+// The frame around the window now, and where its corner is seen. The manager's extents where it
+// wrote them for this window; else the frame window around it, unless it has an alpha channel (a
+// compositor's, which may hold a shadow and is not the frame seen: the window then keeps the whole
+// size); else the window's own border. Where the manager publishes extents, they are the authority
+// (its frame window may be larger than what it shows, or not sized yet): until they come, the
+// frame window tells the frame for now only.
+Told measureFrame(Display* display, Window window, FrameFit* fit, Frame* frame) {
+    XWindowAttributes own{};
+    if (!XGetWindowAttributes(display, window, &own)) {
+        return Told::NOTHING;
+    }
+    followFrameWindow(display, window, fit);
+    // The client area's corner on the root.
+    const Window root = DefaultRootWindow(display);
+    int clientX = 0, clientY = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display, window, root, 0, 0, &clientX, &clientY, &child)) {
+        return Told::NOTHING;
+    }
+    fit->border = own.border_width;
+    const long border = own.border_width;
+    *frame = Frame{border, border, border, border};
+    int cornerX = own.x, cornerY = own.y;
+    if (fit->frame != 0) {
+        XWindowAttributes outer{};
+        {
+            const OthersMayBeGone frameMayBeGone;
+            if (!XGetWindowAttributes(display, fit->frame, &outer)) {
+                return Told::NOTHING; // the frame is going; what comes next will say what follows
+            }
+        }
+        cornerX = fit->frameX;
+        cornerY = fit->frameY;
+        if (hasAlpha(outer)) {
+            *frame = Frame{0, 0, 0, 0};
+        } else {
+            *frame =
+                Frame{clientX - fit->frameX, fit->frameX + fit->frameWidth - clientX - own.width,
+                      clientY - fit->frameY, fit->frameY + fit->frameHeight - clientY - own.height};
+        }
+    }
+    // A frame window the manager has not yet made to hold the window tells nothing of the frame.
+    const bool holds =
+        frame->left >= 0 && frame->right >= 0 && frame->top >= 0 && frame->bottom >= 0;
+    const bool publishes =
+        managerRuns(display) && managerSupports(display, atoms[NET_FRAME_EXTENTS]);
+    std::array<long, 4> extents{}; // left, right, top, bottom
+    Told told = publishes ? Told::FOR_NOW : Told::ALL;
+    if (fit->extentsCurrent && publishes &&
+        readLongs(display, window, atoms[NET_FRAME_EXTENTS], XA_CARDINAL, extents.data(), 4) == 4) {
+        *frame = Frame{extents[0], extents[1], extents[2], extents[3]};
+        cornerX = clientX - static_cast<int>(extents[0]);
+        cornerY = clientY - static_cast<int>(extents[2]);
+        told = Told::ALL;
+    } else if (!holds) {
+        return Told::NOTHING;
+    }
+    fit->insetX = fit->frame != 0 ? cornerX - fit->frameX : 0;
+    fit->insetY = fit->frame != 0 ? cornerY - fit->frameY : 0;
+    return told;
+}
+
 // The window gives up the frame's room, so that the two together have the plan's outer size.
 // Only the size changes: with the north-west gravity the frame's corner stays where it is, where
-// the plan put it or where the user dragged it.
-void fit(Display* display, Window window, const WindowPlan& plan, FrameFit* fit) {
+// the plan put it or where the user dragged it. A window whose frame went takes that corner.
+// How far the frame was told.
+Told fit(Display* display, Window window, const WindowPlan& plan, FrameFit* fit) {
     if (!plan.framed || sizeTakenOver(display, window)) {
-        return;
+        return Told::ALL;
     }
-    std::array<long, 4> extents{}; // left, right, top, bottom
-    if (fit->useExtents &&
-        readLongs(display, window, atoms[NET_FRAME_EXTENTS], XA_CARDINAL, extents.data(), 4) != 4) {
-        return; // framed, but the manager does not say how: nothing to go by
+    Frame frame{};
+    const Told told = measureFrame(display, window, fit, &frame);
+    if (told == Told::NOTHING) {
+        return told;
     }
-    const long width = plan.width - extents[0] - extents[1];
-    const long height = plan.height - extents[2] - extents[3];
+    const long width = plan.width - frame.left - frame.right;
+    const long height = plan.height - frame.top - frame.bottom;
     const int clientWidth = width > 0 ? static_cast<int>(width) : 1;
     const int clientHeight = height > 0 ? static_cast<int>(height) : 1;
-    if (clientWidth == fit->width && clientHeight == fit->height) {
+    const bool toCorner = fit->toCorner && fit->frame == 0;
+    fit->toCorner = false;
+    if (clientWidth == fit->width && clientHeight == fit->height && !toCorner) {
+        return told;
+    }
+    if (clientWidth != fit->width || clientHeight != fit->height) {
+        fit->oldWidth = fit->width;
+        fit->oldHeight = fit->height;
+        fit->askedAgain = 0;
+        fit->width = clientWidth;
+        fit->height = clientHeight;
+    }
+    ask(display, window, plan, fit, toCorner);
+    return told;
+}
+
+// The frame changed. The first frame the window is in has nothing before it to be taken for: it
+// is fitted at once, and so is what the manager says of it while it makes it (its extents, its
+// frame window's size); a frame that changes later, once it has stayed so a moment.
+void frameChanged(Display* display, Window window, const WindowPlan& plan, FrameFit* frameFit) {
+    const long long now = nowMilliseconds();
+    if (frameFit->firstUntil == 0) {
+        frameFit->firstUntil = now + FRAME_SETTLE.count();
+    }
+    frameFit->fitAt = now + FRAME_SETTLE.count();
+    if (now < frameFit->firstUntil && fit(display, window, plan, frameFit) == Told::ALL) {
+        frameFit->fitAt = 0;
+    }
+}
+
+// An event of the frame window itself: where it is, and whether its size changed.
+void followFrameEvent(Display* display, unsigned long window, const WindowPlan& plan,
+                      FrameFit* frameFit, const XEvent& event) {
+    if (event.type != ConfigureNotify || event.xconfigure.window != frameFit->frame) {
         return;
     }
-    fit->oldWidth = fit->width;
-    fit->oldHeight = fit->height;
-    fit->askedAgain = 0;
-    fit->width = clientWidth;
-    fit->height = clientHeight;
-    ask(display, window, plan, *fit);
+    const XConfigureEvent& e = event.xconfigure;
+    frameFit->frameX = e.x;
+    frameFit->frameY = e.y;
+    const int width = e.width + 2 * e.border_width;
+    const int height = e.height + 2 * e.border_width;
+    if (width != frameFit->frameWidth || height != frameFit->frameHeight) {
+        frameFit->frameWidth = width;
+        frameFit->frameHeight = height;
+        frameChanged(display, window, plan, frameFit);
+    }
 }
 
 } // namespace
+
+bool isAround(const FrameFit& fit, unsigned long id) {
+    return id != 0 &&
+           (id == fit.frame || id == fit.formerFrame || id == fit.parent || id == fit.formerParent);
+}
 
 void startFrames(Display* display) {
     XInternAtoms(display, const_cast<char**>(ATOM_NAMES.data()), ATOM_COUNT, False, atoms.data());
@@ -280,7 +456,11 @@ void startFrames(Display* display) {
 
 void describeWindow(Display* display, unsigned long window, const WindowPlan& plan,
                     FrameFit* frameFit) {
-    *frameFit = FrameFit{true, plan.width, plan.height, plan.width, plan.height, 0, 0};
+    *frameFit = FrameFit{};
+    frameFit->width = frameFit->oldWidth = plan.width;
+    frameFit->height = frameFit->oldHeight = plan.height;
+    frameFit->cornerX = plan.x;
+    frameFit->cornerY = plan.y;
     setClass(display, window, plan);
     // The hints go on even with no manager, for one that starts later.
     if (plan.framed) {
@@ -290,6 +470,7 @@ void describeWindow(Display* display, unsigned long window, const WindowPlan& pl
     if (plan.framed && managerRuns(display) &&
         managerSupports(display, atoms[NET_REQUEST_FRAME_EXTENTS])) {
         if (askForExtents(display, window)) {
+            frameFit->extentsCurrent = true;
             fit(display, window, plan, frameFit);
         }
     }
@@ -298,44 +479,76 @@ void describeWindow(Display* display, unsigned long window, const WindowPlan& pl
 
 void followFrame(Display* display, unsigned long window, const WindowPlan& plan, FrameFit* frameFit,
                  const XEvent& event) {
+    if (event.xany.window != window) {
+        followFrameEvent(display, window, plan, frameFit, event);
+        return;
+    }
     switch (event.type) {
     case ReparentNotify:
         if (event.xreparent.window != window) {
             return;
         }
-        // Back on the root: the manager has gone and its frame with it, whatever the property
-        // it leaves behind says.
-        frameFit->useExtents = event.xreparent.parent != DefaultRootWindow(display);
-        break;
-    case PropertyNotify:
-        if (event.xproperty.atom == atoms[NET_FRAME_EXTENTS]) {
-            if (event.xproperty.state == PropertyNewValue) {
-                frameFit->useExtents = true;
+        frameFit->formerParent = frameFit->parent;
+        frameFit->parent = 0;
+        if (event.xreparent.parent == DefaultRootWindow(display)) {
+            if (frameFit->frame != 0) {
+                frameFit->formerFrame = frameFit->frame;
             }
-        } else if (event.xproperty.atom != atoms[NET_WM_STATE]) {
+            // Back on the root: the manager has gone and its frame with it, whatever extents it
+            // left behind; the window keeps the frame's corner.
+            if (frameFit->frame != 0) {
+                frameFit->toCorner = true;
+                frameFit->cornerX = frameFit->frameX + frameFit->insetX;
+                frameFit->cornerY = frameFit->frameY + frameFit->insetY;
+            }
+            frameFit->frame = 0;
+            frameFit->extentsCurrent = false;
+            frameFit->fitAt = nowMilliseconds() + FRAME_SETTLE.count();
             return;
         }
-        break;
+        frameFit->parent = event.xreparent.parent;
+        followFrameWindow(display, window, frameFit);
+        frameChanged(display, window, plan, frameFit);
+        return;
+    case PropertyNotify:
+        if (event.xproperty.atom == atoms[NET_FRAME_EXTENTS]) {
+            // Extents taken away are none to read; the frame window says the rest.
+            if (event.xproperty.state == PropertyNewValue) {
+                frameFit->extentsCurrent = true;
+                frameChanged(display, window, plan, frameFit);
+            }
+        } else if (event.xproperty.atom == atoms[NET_WM_STATE]) {
+            frameFit->fitAt = nowMilliseconds() + FRAME_SETTLE.count();
+        }
+        return;
     case ConfigureNotify: {
+        const XConfigureEvent& e = event.xconfigure;
+        if (e.window != window) {
+            return;
+        }
+        // A border the manager gave the window, where it makes no frame window of its own.
+        if (!e.send_event && frameFit->frame == 0 && e.border_width != frameFit->border) {
+            frameFit->border = e.border_width;
+            frameChanged(display, window, plan, frameFit);
+            return;
+        }
         // The old size, after the new one was asked for: the manager applied, or refused the
         // request by, the old hints it read as it took the window on (its word that nothing
-        // changed comes as a synthetic event).
-        const XConfigureEvent& e = event.xconfigure;
-        if (e.window == window && e.width == frameFit->oldWidth &&
+        // changed comes as a synthetic event). Only what the server did after the request can
+        // answer it.
+        if (e.serial >= frameFit->askedAt && e.width == frameFit->oldWidth &&
             e.height == frameFit->oldHeight &&
             (e.width != frameFit->width || e.height != frameFit->height) &&
             frameFit->askedAgain < MOST_ASKED_AGAIN && !sizeTakenOver(display, window)) {
             ++frameFit->askedAgain;
-            ask(display, window, plan, *frameFit);
+            ask(display, window, plan, frameFit, false);
         }
         return;
     }
     default:
         return;
     }
-    frameFit->fitAt = nowMilliseconds() + FRAME_SETTLE.count();
 }
-
 void settleFrame(Display* display, unsigned long window, const WindowPlan& plan,
                  FrameFit* frameFit) {
     if (frameFit->fitAt != 0 && nowMilliseconds() >= frameFit->fitAt) {

@@ -21,14 +21,34 @@ struct WindowPlan {
     const char* className;
 };
 
-// What the fitting knows of one window's frame.
+// What the fitting knows of one window's frame. The frame is what the manager shows around the
+// window: its _NET_FRAME_EXTENTS where the manager that frames the window now wrote them (or
+// answered with them), else what the server shows: the frame window it reparented ours into,
+// or the window's own border.
 struct FrameFit {
-    bool useExtents;   // the manager's _NET_FRAME_EXTENTS count; false once it gave the frame up
-    int width, height; // the window's own size last asked for
+    bool extentsCurrent;  // the extents were set, or answered, since the window last left a frame
+    long long firstUntil; // until when, in steady milliseconds, the first frame the window is in
+                          // is still being made and is fitted at once; 0: none yet
+    unsigned long frame;  // the manager's frame window (our ancestor under the root); 0: none
+    // The manager's windows around ours that may be gone by the time someone asks of them: the
+    // frame window before, and the window's parent, now and before; 0: none.
+    unsigned long formerFrame, parent, formerParent;
+    int frameX, frameY, frameWidth, frameHeight; // its outer place and size, as last seen
+    int insetX, insetY; // from the frame window's corner to the corner of the frame seen
+    int border;         // the window's own border width, as last seen
+    bool toCorner;      // the frame went: the window itself takes the corner the frame had
+    int cornerX, cornerY;
+    int width, height;       // the window's own size last asked for
     int oldWidth, oldHeight; // the one asked for before
     int askedAgain;          // how often the size was asked for again since
+    unsigned long askedAt;   // the serial of the latest request for the size
     long long fitAt;         // when to fit a frame that changed, in steady milliseconds; 0: not to
 };
+
+// Whether id names a window of the manager's that is, or lately was, around the window: its frame
+// window or its parent. Those go as the manager likes, and a request about one that is gone, by
+// us or by SDL, is refused.
+bool isAround(const FrameFit& fit, unsigned long id);
 
 // Learns the names the fitting uses on the watching connection; once, before anything else here.
 void startFrames(_XDisplay* display);
@@ -39,12 +59,12 @@ void startFrames(_XDisplay* display);
 void describeWindow(_XDisplay* display, unsigned long window, const WindowPlan& plan,
                     FrameFit* fit);
 
-// Takes one event of the watching connection about the window: a new parent, a change of the
-// frame's extents or of the window's state, and has the window fit again once the frame has
-// stayed so a moment (settleFrame);
-// a resize back to the size asked for before, by a manager that took the window on with the old
-// size hints, is answered by asking again. A window the manager made full screen or maximised,
-// or the user resized, is left as it is.
+// Takes one event of the watching connection about the window or its frame window: a new parent,
+// a change of the frame's extents, of its frame window or of the window's border or state. The
+// first frame the window is seen in is fitted at once; a frame that changes after that, once it
+// has stayed so a moment (settleFrame). A resize back to the size asked for before, by a manager
+// that took the window on with the old size hints, is answered by asking again. A window the
+// manager made full screen or maximised, or the user resized, is left as it is.
 void followFrame(_XDisplay* display, unsigned long window, const WindowPlan& plan, FrameFit* fit,
                  const _XEvent& event);
 

@@ -24,6 +24,9 @@ readonly EMULATOR=("${@:5}")
 # here; e2e_windows.sh starts it under Wine and narrows the part to the client area.
 PELMORA_COMMAND=("${EMULATOR[@]}" "$PELMORA")
 PICTURE_PART=
+# Whether the lines the program prints when it fails are those of the manual page: the Linux
+# program's; e2e_windows.sh clears it.
+DOCUMENTED_IN_MANUAL=yes
 
 # The environment pelmora runs in, besides the case's own. ASan insists on coming first among the
 # libraries unless told that a preloaded one intercepts nothing of its.
@@ -44,17 +47,19 @@ readonly WINDOW_X=200 WINDOW_Y=200 WINDOW_W=640 WINDOW_H=480
 source "$(dirname "${BASH_SOURCE[0]}")/../support/driver.sh"
 # shellcheck source=tests/support/managers.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/managers.sh"
-FAIL_LOGS=(stderr xvfb.log manager.log picture)
+FAIL_LOGS=(stderr xvfb.log manager.log picture layout stand-in)
 
 WINDOW=
 WATCH_PID=
+OTHER_PID=
 
-# The watch and the window managers end with the case.
+# The watch, another client's window and the window managers end with the case.
 stop_helpers() {
-    if [ -n "$WATCH_PID" ]; then
-        kill -KILL "$WATCH_PID" 2>/dev/null
-        wait "$WATCH_PID" 2>/dev/null
-    fi
+    local pid
+    for pid in $WATCH_PID $OTHER_PID; do
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
     stop_managers
 }
 
@@ -308,7 +313,56 @@ expect_startup_failure() {
     grep -v '^libGL error: ' "$WORK/stderr" >"$WORK/ours"
     [ "$(wc -l <"$WORK/ours")" -eq 1 ] || fail "not one line on standard error ($*)"
     grep -qE "^pelmora: $want: .+\$" "$WORK/ours" || fail "unexpected error line ($*)"
+    expect_documented "$(cat "$WORK/ours")"
+    cat "$WORK/ours" >>"$WORK/lines"
     note "exit code $code: $(cat "$WORK/ours")"
+}
+
+# The manual page's DIAGNOSTICS, each line it lists as an extended regular expression: its bold
+# words as they stand, each word in italics (what the line names, such as the display) as any
+# text.
+MANUAL=$(dirname "${BASH_SOURCE[0]}")/../../packaging/pelmora.6.in
+readonly MANUAL
+documented_lines() {
+    awk '
+        function literal(text) { gsub(/[][\\.^$*+?(){}|\/]/, "\\\\&", text); return text }
+        /^\.SH / { inside = $2 == "DIAGNOSTICS"; next }
+        !inside { next }
+        /^\.T[PQ]$/ { entry = 1; next }
+        entry && /^\.BI? / {
+            italics = $1 == ".BI"
+            rest = substr($0, length($1) + 2)
+            pattern = ""
+            n = 0
+            while (rest != "") {
+                if (substr(rest, 1, 1) == "\"") {
+                    end = index(substr(rest, 2), "\"")
+                    word = substr(rest, 2, end - 1)
+                    rest = substr(rest, end + 2)
+                } else {
+                    end = index(rest, " ")
+                    if (end == 0) end = length(rest) + 1
+                    word = substr(rest, 1, end - 1)
+                    rest = substr(rest, end)
+                }
+                sub(/^ +/, "", rest)
+                if (!italics) pattern = pattern (n > 0 ? " " : "") literal(word)
+                else pattern = pattern (n % 2 == 0 ? literal(word) : ".+")
+                n++
+            }
+            print "^" pattern "$"
+        }
+        { entry = 0 }' "$MANUAL"
+}
+
+# The line is one of those the manual page lists.
+expect_documented() {
+    [ -n "$DOCUMENTED_IN_MANUAL" ] || return 0
+    local line=$1 pattern
+    while IFS= read -r pattern; do
+        [[ $line =~ $pattern ]] && return 0
+    done < <(documented_lines)
+    fail "the manual page does not list the line '$line'"
 }
 
 case_no_display() {
@@ -324,6 +378,13 @@ case_no_display() {
     # A display named that no server answers.
     expect_startup_failure "cannot create the window" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
         DISPLAY=":$number" XDG_RUNTIME_DIR="$WORK/runtime"
+    # And the other way round: each line the manual page lists for a window that cannot be made
+    # is one of those.
+    [ -n "$DOCUMENTED_IN_MANUAL" ] || return 0
+    local pattern
+    while IFS= read -r pattern; do
+        grep -qE "$pattern" "$WORK/lines" || fail "no failure printed the manual's line $pattern"
+    done < <(documented_lines | grep '^\^pelmora: cannot create the window')
 }
 
 case_no_glx() {
@@ -389,6 +450,7 @@ case_window_destroyed() {
     expect_exit 1
     [ "$(cat "$WORK/stderr")" = "pelmora: the run cannot go on: the window was destroyed by another X client" ] ||
         fail "standard error is not the one line expected"
+    expect_documented "$(cat "$WORK/stderr")"
     expect_banner
 }
 
@@ -433,31 +495,46 @@ quit_with_escape() {
 # its frame when asked before the window is shown, so that the window is never seen at another
 # size (the others frame it as they take it on, and the window fits itself then). Which requests
 # it turns down for a window of one size that may only be moved and closed; the others it carries
-# out in spite of the hints, and the program goes along with that. Whether its frame window is
-# larger than the frame seen, by borders it draws invisible (the frame seen is the window and the
-# manager's _NET_FRAME_EXTENTS). weston publishes no extents: the window keeps the whole outer
-# size, and weston places it itself.
+# out in spite of the hints, and the program goes along with that. Where the frame the user sees
+# is to be read: the manager's _NET_FRAME_EXTENTS around the window ("extents"), the frame window
+# it reparented the window into ("frame": i3 and twm publish no extents), the window's own X
+# border ("border", where the manager makes no frame window but gives it one), or nowhere (weston's
+# frame window holds its shadow: the window keeps the whole outer size, and weston places it
+# itself). Whether its frame window is larger than the frame seen, by borders it draws invisible.
 # mutter tells its frame beforehand too, but maps its frame window before it gives it its size;
 # as it composites, what is seen is what it paints, not that window.
 declare -A TELLS_FRAME_EARLY=([openbox]=yes [icewm]=yes [fluxbox]=no [xfwm4]=yes [metacity]=yes
-                              [mutter]=no [kwin]=no [weston]=no)
+                              [mutter]=no [kwin]=no [i3]=no [twm]=no [weston]=no)
 declare -A REFUSES=([openbox]="resize moveresize maximize" [icewm]="maximize" [fluxbox]=""
                     [xfwm4]="resize moveresize maximize"
                     [metacity]="resize moveresize maximize fullscreen"
                     [mutter]="resize moveresize maximize fullscreen"
-                    [kwin]="resize moveresize maximize" [weston]="")
+                    [kwin]="resize moveresize maximize" [i3]="maximize"
+                    [twm]="moveresize maximize fullscreen" [weston]="")
+declare -A FRAME_FROM=([i3]=frame [twm]=frame [weston]=nowhere [none]=window)
 declare -A INVISIBLE_BORDERS=([mutter]=yes)
 
+# Where the frame of the manager running now is read (extents for most).
+frame_from() { echo "${FRAME_FROM[${MANAGER_NAME:-none}]:-extents}"; }
+
 # The frame as the user sees it, "X Y WIDTH HEIGHT", from a layout file: the window and the
-# manager's extents around it; the window alone where the manager tells none.
+# manager's extents around it, or the frame window, as the manager running shows it; the window
+# alone with no manager, or under weston.
 seen_frame() {
-    local file=$1 left right top bottom
-    left=$(fact extents_left "$file") right=$(fact extents_right "$file")
-    top=$(fact extents_top "$file") bottom=$(fact extents_bottom "$file")
-    : "${left:=0}" "${right:=0}" "${top:=0}" "${bottom:=0}"
-    echo "$(($(fact client_x "$file") - left)) $(($(fact client_y "$file") - top))" \
-        "$(($(fact client_width "$file") + left + right))" \
-        "$(($(fact client_height "$file") + top + bottom))"
+    local file=$1
+    case $(frame_from) in
+    frame | border) facts_of "$file" frame_x frame_y frame_width frame_height | sed 's/ $//' ;;
+    extents)
+        local left right top bottom
+        left=$(fact extents_left "$file") right=$(fact extents_right "$file")
+        top=$(fact extents_top "$file") bottom=$(fact extents_bottom "$file")
+        : "${left:=0}" "${right:=0}" "${top:=0}" "${bottom:=0}"
+        echo "$(($(fact client_x "$file") - left)) $(($(fact client_y "$file") - top))" \
+            "$(($(fact client_width "$file") + left + right))" \
+            "$(($(fact client_height "$file") + top + bottom))"
+        ;;
+    *) facts_of "$file" client_x client_y client_width client_height | sed 's/ $//' ;;
+    esac
 }
 
 # Whether the frame seen has the outer size at the outer place (FRAME_AT, "X Y", once the user
@@ -470,9 +547,84 @@ frame_fitted() {
     if [ "$MANAGER_NAME" = weston ]; then
         [ "${seen#* * }" = "$WINDOW_W $WINDOW_H" ]
     else
-        [ -n "$(fact extents_left "$WORK/layout")" ] &&
-            [ "$seen" = "$FRAME_AT $WINDOW_W $WINDOW_H" ]
+        case $(frame_from) in
+        extents) [ -n "$(fact extents_left "$WORK/layout")" ] || return 1 ;;
+        frame) [ "$(fact frame "$WORK/layout")" != "$(printf '0x%x' "$WINDOW")" ] || return 1 ;;
+        esac
+        [ "$seen" = "$FRAME_AT $WINDOW_W $WINDOW_H" ]
     fi
+}
+
+# Starts the watch of the top-level windows into $WORK/watch, and waits until it has begun.
+start_watch() {
+    "$XDRIVE" watch - $((START_SECONDS * 2)) >"$WORK/watch" &
+    WATCH_PID=$!
+    wait_for "$START_SECONDS" "the watch to begin" grep -qx ready "$WORK/watch"
+}
+
+stop_watch() {
+    kill "$WATCH_PID"
+    wait "$WATCH_PID" 2>/dev/null
+    WATCH_PID=
+}
+
+# How long, at most, from the first frame the window is seen in to its first request for a size
+# that fits it, in milliseconds: within a frame of the program's (the manager's own time to carry
+# it out comes on top). A frame that changes later is fitted only once it has stayed so for
+# 150 ms, which this keeps apart.
+readonly FIRST_FIT_MS=100
+
+# From the watch: once the window (WINDOW) was first reparented into a frame, it asked for its new
+# size (its size hints change as it does) within FIRST_FIT_MS, if it needed to.
+expect_first_fit_prompt() {
+    local times
+    times=$(awk -v window="$(printf '0x%x' "$WINDOW")" '
+        $1 == "reparent" && $2 == window && !framed { framed = $NF }
+        $1 == "hints" && $2 == window && framed != "" { print framed, $NF; exit }' "$WORK/watch")
+    if [ -z "$times" ]; then
+        note "no new size asked for once framed"
+        return
+    fi
+    local framed asked
+    read -r framed asked <<<"$times"
+    note "framed at ${framed} ms, new size asked for at ${asked} ms"
+    [ $((asked - framed)) -le "$FIRST_FIT_MS" ] ||
+        fail "the window asked for its size $((asked - framed)) ms after it was framed"
+}
+
+# From the watch, as the server showed it: from the moment the manager's frame window (that of
+# $WORK/layout) was first mapped, it was seen at another size than its last for no longer than
+# FIRST_FIT_MS beyond the manager's own time: the window's part is until its request for a new
+# size (its size hints change as it makes it), the rest, the manager's sizing of its frame window
+# and its carrying the request out, is the manager's. With no request, all of it is the manager's.
+expect_unfitted_briefly() {
+    local times
+    times=$(awk -v window="$(printf '0x%x' "$WINDOW")" -v frame="$(fact frame "$WORK/layout")" '
+        $1 == "reparent" && $2 == window { framed = 1 }
+        $1 == "hints" && $2 == window && framed && asked == "" { asked = $NF }
+        $2 == frame && ($1 == "create" || $1 == "configure") {
+            size = $5 "x" $6
+            if (mapped) { sizes[++count] = size; at[count] = $NF }
+        }
+        $2 == frame && $1 == "map" && !mapped { mapped = 1; sizes[++count] = size; at[count] = $NF }
+        END {
+            if (!mapped) exit
+            for (i = 1; sizes[i] != size; ++i) {}
+            print at[1], at[i], sizes[1], size, asked
+        }' "$WORK/watch")
+    [ -n "$times" ] || fail "the watch saw no frame window mapped"
+    local mapped fitted first last asked
+    read -r mapped fitted first last asked <<<"$times"
+    local ours=0
+    if [ -n "$asked" ]; then
+        ours=$(((asked < fitted ? asked : fitted) - mapped))
+        [ "$ours" -ge 0 ] || ours=0
+    fi
+    note "the frame window was mapped at $first at ${mapped} ms and became $last at" \
+        "${fitted} ms; the window asked for its size once framed at ${asked:-no time} ms"
+    [ "$ours" -le "$FIRST_FIT_MS" ] ||
+        fail "the frame was seen unfitted for $((fitted - mapped)) ms, ${ours} ms of it before" \
+            "the window asked for its size"
 }
 
 # The window's size hints pin it to its own size now.
@@ -491,9 +643,7 @@ expect_pinned_size() {
 case_manager_frame() {
     local manager=$1
     start_desktop "$manager"
-    "$XDRIVE" watch - $((START_SECONDS * 2)) >"$WORK/watch" &
-    WATCH_PID=$!
-    wait_for "$START_SECONDS" "the watch to begin" grep -qx ready "$WORK/watch"
+    start_watch
     start_pelmora
     wait_window
     wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
@@ -503,11 +653,14 @@ case_manager_frame() {
     local frame
     frame="$(fact frame_x "$file") $(fact frame_y "$file") $(fact frame_width "$file")"
     frame+=" $(fact frame_height "$file")"
-    if [ "$manager" != weston ]; then
+    case $(frame_from) in
+    extents)
         [ -n "$(fact extents_left "$file")" ] || fail "$manager tells no frame extents"
         [ "${INVISIBLE_BORDERS[$manager]:-}" = yes ] || [ "$frame" = "$(seen_frame "$file")" ] ||
             fail "the frame window ($frame) is not the frame the extents tell"
-    fi
+        ;;
+    frame) [ -z "$(fact extents_left "$file")" ] || fail "$manager tells frame extents after all" ;;
+    esac
     local allowed
     allowed=$(fact allowed "$file")
     ! grep -qE '_NET_WM_ACTION_(RESIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT)' <<<"$allowed" ||
@@ -516,9 +669,7 @@ case_manager_frame() {
 
     # Every place and size the frame window had from its first showing on; one only, the last,
     # unless the manager would not tell its frame beforehand.
-    kill "$WATCH_PID"
-    wait "$WATCH_PID" 2>/dev/null
-    WATCH_PID=
+    stop_watch
     local shown
     shown=$(awk -v frame="$(fact frame "$file")" '
         $2 == frame && ($1 == "create" || $1 == "configure") { now = $3 " " $4 " " $5 " " $6 }
@@ -528,6 +679,8 @@ case_manager_frame() {
     if [ "${TELLS_FRAME_EARLY[$manager]}" = yes ]; then
         [ "$shown" = "$frame" ] || fail "the frame was seen at another place or size"
     fi
+    expect_first_fit_prompt
+    expect_unfitted_briefly
     expect_frames
     if [ "$manager" = weston ]; then
         # weston's headless seat gives X clients no keyboard: its close button instead.
@@ -544,12 +697,14 @@ case_manager_close() {
     start_pelmora
     wait_window
     expect_frames
-    if [ "$1" = weston ]; then
-        # weston takes no close request from others; its close button sends this.
+    case $1 in
+    weston | twm)
+        # Neither takes a close request from others (twm knows no EWMH); the close button of
+        # one and the menu's delete of the other send this.
         "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
-    else
-        "$XDRIVE" ask "$WINDOW" close || fail "cannot ask the manager to close the window"
-    fi
+        ;;
+    *) "$XDRIVE" ask "$WINDOW" close || fail "cannot ask the manager to close the window" ;;
+    esac
     expect_exit 0
     expect_banner
     expect_quiet
@@ -643,9 +798,10 @@ case_manager_destroyed() {
 }
 
 # A manager ($1) starts after the window is shown, as a session's autostart would: the window
-# fits itself into the new frame, the frame's corner at the place asked for, and draws on.
+# fits itself into the new frame at once, the frame's corner at the place asked for, and draws on.
 case_manager_late() {
     start_server
+    start_watch
     start_pelmora
     wait_window
     expect_frames
@@ -653,30 +809,79 @@ case_manager_late() {
     wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
     note "$1 late: $(seen_frame "$WORK/layout")"
     expect_pinned_size "$(fact client_width "$WORK/layout")" "$(fact client_height "$WORK/layout")"
+    stop_watch
+    expect_first_fit_prompt
+    expect_unfitted_briefly
     expect_frames
     quit_with_escape
 }
 
-# The manager $1 runs, the user moves the window, and $2 replaces the manager while the program
-# runs (as --replace does): the window fits the new frame, which stays where the user put it,
-# and once the new manager has it, it stays so.
+# The user moves the window's frame to ($1, $2), and it is there. i3 moves a floating window only
+# when told through its own commands, as its key bindings do; the others as a tool asks.
+move_frame() {
+    FRAME_AT="$1 $2"
+    if [ "$MANAGER_NAME" = i3 ]; then
+        i3-msg -q "[id=$WINDOW] move position $1 $2" || fail "i3 does not move the window"
+    else
+        xdotool windowmove --sync "$WINDOW" "$1" "$2" || fail "cannot move the window"
+    fi
+    wait_for "$START_SECONDS" "the frame to be where it was moved" frame_fitted
+}
+
+# With no manager, whichever ran before: the window itself has the outer size, at the corner
+# its frame had (FRAME_AT).
+unframed_at_corner() {
+    layout "$WORK/layout"
+    [ "$(facts_of "$WORK/layout" client_x client_y client_width client_height)" = \
+        "$FRAME_AT $WINDOW_W $WINDOW_H " ] &&
+        [ "$(fact frame "$WORK/layout")" = "$(printf '0x%x' "$WINDOW")" ]
+}
+
+# The user moves the window (unless $2 is in-place), then the manager $1 is ended (KILL, as a
+# crash would end it) and none follows: the window takes the whole outer size where the frame's
+# corner was, the place asked for if it was not moved, and draws on.
+case_manager_killed() {
+    start_desktop "$1"
+    start_pelmora
+    wait_window
+    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    [ "${2:-}" = in-place ] || move_frame 300 260
+    end_manager
+    wait_for "$START_SECONDS" "the window to fill the frame's place" unframed_at_corner
+    note "$1 ended: $(facts_of "$WORK/layout" client_x client_y client_width client_height)"
+    expect_pinned_size "$WINDOW_W" "$WINDOW_H"
+    expect_frames
+    quit_with_escape
+}
+
+# The manager $1 runs, the user moves the window, and each manager after it in turn ($2...)
+# replaces the one before while the program runs (as --replace does; where either cannot, the
+# one before is ended first, and the window goes to its frame's corner meanwhile): the window
+# fits each new frame, which stays where the user put it, and once the new manager has it, it
+# stays so. Leftover extents of a manager before count for nothing.
 case_manager_replaced() {
     start_desktop "$1"
     start_pelmora
     wait_window
     wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
-    FRAME_AT="300 260"
-    xdotool windowmove --sync "$WINDOW" 300 260 || fail "cannot move the window"
-    wait_for "$START_SECONDS" "the frame to be where it was moved" frame_fitted
-    local first
-    first=$(seen_frame "$WORK/layout")
-    remember_check_window
-    start_manager "$2" replace
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
-    note "$1 then $2: $first; $(tr '\n' ' ' <"$WORK/layout")"
-    [ -n "$(fact extents_left "$WORK/layout")" ] || fail "$2 tells no frame extents"
-    expect_frames
-    frame_fitted || fail "the frame changed again: $(seen_frame "$WORK/layout")"
+    move_frame 300 260
+    local story next
+    story="$1: $(seen_frame "$WORK/layout")"
+    shift
+    for next in "$@"; do
+        if [ -z "${TAKES_OVER[$next]:-}" ] || [ -z "${TAKES_OVER[$MANAGER_NAME]:-}" ]; then
+            end_manager
+            wait_for "$START_SECONDS" "the window to fill the frame's place" unframed_at_corner
+            story+="; none"
+        fi
+        remember_check_window
+        start_manager "$next" replace
+        wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+        story+="; $next: $(seen_frame "$WORK/layout")"
+        expect_frames
+        frame_fitted || fail "the frame changed again under $next: $(seen_frame "$WORK/layout")"
+    done
+    note "$story; $(tr '\n' ' ' <"$WORK/layout")"
     quit_with_escape
 }
 
@@ -686,24 +891,191 @@ client_is() {
     [ "$(fact client_width "$WORK/layout")x$(fact client_height "$WORK/layout")" = "$1" ]
 }
 
-# A frame that changes while the program runs, as a manager's new theme makes it: told by the
-# window's _NET_FRAME_EXTENTS (written here, with no manager, as one would), the window gives up
-# the frame's room and draws on; told the frame is gone, it takes the whole size again.
+# --- under the tests' own manager (support/stand_in_wm.cpp) -------------------------------------
+
+STAND_IN=$(dirname "$XDRIVE")/stand_in_wm
+
+# Starts the stand-in manager with the options given, its commands from $WORK/commands (a FIFO
+# held open here) and what it says into $WORK/stand-in; waits until it manages the screen.
+start_stand_in() {
+    mkfifo "$WORK/commands"
+    setsid "$STAND_IN" "$@" <"$WORK/commands" >"$WORK/stand-in" 2>>"$WORK/manager.log" &
+    MANAGER_PID=$!
+    MANAGER_NAME=stand-in
+    exec 6>"$WORK/commands"
+    wait_for "$START_SECONDS" "the stand-in manager to start" grep -qx ready "$WORK/stand-in"
+}
+
+tell_stand_in() { echo "$*" >&6; }
+
+# Whether the stand-in has begun to manage the screen $1 times.
+stand_in_started() { [ "$(grep -cx ready "$WORK/stand-in")" -ge "$1" ]; }
+
+# How many lines of what the stand-in said begin with $1.
+said() { grep -c "^$1 " "$WORK/stand-in"; }
+
+# A frame that changes while the program runs, as a manager's new theme makes it: extents
+# written by a client that is no manager count for nothing; under a manager, the window fits the
+# frame it shows when the manager starts, gives up the room of each new frame the manager tells
+# in its extents (or, where it tells none, shows in its frame window), and draws on.
 case_frame_changes() {
     start_server
     start_pelmora
     wait_window
     wait_for "$START_SECONDS" "the banner" banner_written
+    "$XDRIVE" extents "$WINDOW" "4,6,30,8" || fail "cannot set the extents"
+    # Long past the moment a frame that changed is fitted.
+    sleep 1
+    client_is "${WINDOW_W}x${WINDOW_H}" || fail "the window fitted extents no manager wrote"
+    start_stand_in
     local extents left right top bottom width height
-    for extents in "4 6 30 8" "0 0 0 0"; do
+    for extents in "5 5 23 5" "4 6 30 8" "0 0 0 0"; do
         read -r left right top bottom <<<"$extents"
-        "$XDRIVE" extents "$WINDOW" "$left,$right,$top,$bottom" || fail "cannot set the extents"
+        [ "$extents" = "5 5 23 5" ] || tell_stand_in "frame $left,$right,$top,$bottom"
         width=$((WINDOW_W - left - right)) height=$((WINDOW_H - top - bottom))
         wait_for "$START_SECONDS" "the window to be ${width}x${height}" client_is "${width}x${height}"
+        wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
         expect_pinned_size "$width" "$height"
         expect_frames
     done
+    # A manager that writes no extents, after the one before left some: its frame window's new
+    # size is its new frame.
+    tell_stand_in quiet
+    tell_stand_in "restart 50"
+    wait_for "$START_SECONDS" "the stand-in to start again" stand_in_started 2
+    FRAME_FROM[stand-in]=frame
+    # Past the moment the new frame is fitted, so that the next change comes on its own.
+    sleep 0.5
+    tell_stand_in "frame 4,6,30,8"
+    wait_for "$START_SECONDS" "the window to be 630x442" client_is 630x442
+    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    expect_frames
     quit_with_escape
+}
+
+# A manager that turns the first request for the new size down, by the size hints it read as it
+# took the window on (and reads them again only then), and says where the window is as it frames
+# it: the window asks once more and fits, and asks no more than that: the manager's word, sent
+# before the window asked, is no answer to the request.
+case_stand_in_refuses() {
+    start_server
+    start_stand_in --hints refused
+    start_pelmora
+    wait_window
+    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    expect_frames
+    frame_fitted || fail "the frame changed again: $(seen_frame "$WORK/layout")"
+    note "$(tr '\n' ';' <"$WORK/stand-in")"
+    [ "$(said refused)" -eq 1 ] || fail "the stand-in turned down $(said refused) requests, not 1"
+    [ "$(said request)" -eq 2 ] || fail "the window asked $(said request) times for its size, not 2"
+    quit_with_escape
+}
+
+# A manager replaced by another a moment after it gave the frame up (the stand-in ends and starts
+# again 50 ms later; it holds a window of one size to the size it took it on with): the new one
+# takes the window on with the size that fits its frame, as the window did not fit the moment
+# between; three times over. Then one that lists extents but writes none takes over with a frame
+# of its own: the window fits its frame window, not the extents the one before left.
+case_stand_in_restarts() {
+    start_server
+    start_stand_in --answer --hints taken
+    start_pelmora
+    wait_window
+    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    local fitted
+    fitted="$(fact client_width "$WORK/layout")x$(fact client_height "$WORK/layout")"
+    local round
+    for round in 1 2 3; do
+        tell_stand_in "restart 50"
+        wait_for "$START_SECONDS" "the stand-in to start again" stand_in_started "$((round + 1))"
+        [ "$(grep '^framed ' "$WORK/stand-in" | tail -n 1 | cut -d' ' -f3)" = "$fitted" ] ||
+            fail "round $round: the new manager took the window on at another size: $(tail -n 2 "$WORK/stand-in")"
+        expect_frames
+        frame_fitted || fail "round $round: the frame is $(seen_frame "$WORK/layout")"
+    done
+    tell_stand_in quiet
+    tell_stand_in "hints changed"
+    tell_stand_in "frame 8,8,40,8"
+    tell_stand_in "restart 50"
+    wait_for "$START_SECONDS" "the stand-in to start again" stand_in_started 5
+    FRAME_FROM[stand-in]=frame
+    wait_for "$START_SECONDS" "the window to fit the frame window" frame_fitted
+    client_is "$((WINDOW_W - 16))x$((WINDOW_H - 48))" ||
+        fail "the window is not the frame window's: $(tr '\n' ' ' <"$WORK/layout")"
+    quit_with_escape
+}
+
+# A manager that marks new windows with extents of nothing, and when asked for the frame takes
+# them away first and answers late (within the wait's bound): the window waits for the answer,
+# so that its frame is seen at its size and place only.
+case_stand_in_answers_late() {
+    start_server
+    start_stand_in --answer-late 150
+    start_watch
+    start_pelmora
+    wait_window
+    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    stop_watch
+    local shown
+    shown=$(awk -v frame="$(fact frame "$WORK/layout")" '
+        $2 == frame && ($1 == "create" || $1 == "configure") { now = $3 " " $4 " " $5 " " $6 }
+        $2 == frame && $1 == "map" && !mapped { mapped = 1; print now }
+        $2 == frame && $1 == "configure" && mapped { print now }' "$WORK/watch" | uniq)
+    note "the frame as shown: $(tr '\n' ';' <<<"$shown")"
+    [ "$shown" = "$FRAME_AT $WINDOW_W $WINDOW_H" ] || fail "the frame was seen at another size"
+    expect_frames
+    quit_with_escape
+}
+
+# A manager that makes no frame window but gives the window an X border, and publishes no
+# extents, as tiling managers do: the window gives up the border's room.
+case_stand_in_border() {
+    start_server
+    start_stand_in --border 3
+    FRAME_FROM[stand-in]=border
+    start_pelmora
+    wait_window
+    wait_for "$START_SECONDS" "the window and its border to have the size and place" frame_fitted
+    client_is "$((WINDOW_W - 6))x$((WINDOW_H - 6))" ||
+        fail "the window is not inside its border: $(tr '\n' ' ' <"$WORK/layout")"
+    expect_pinned_size "$((WINDOW_W - 6))" "$((WINDOW_H - 6))"
+    expect_frames
+    quit_with_escape
+}
+
+# A manager that destroys the window as it is asked for its frame, before the window is shown:
+# the program says so in one line and ends with 1; SDL is never left waiting to see it mapped.
+case_stand_in_destroys() {
+    start_server
+    start_stand_in --destroy-asked
+    start_pelmora
+    wait_end "$EXIT_SECONDS"
+    expect_code 1
+    [ "$(cat "$WORK/stderr")" = "pelmora: cannot create the OpenGL context: the window was destroyed by another X client" ] ||
+        fail "standard error is not the one line expected: $(cat "$WORK/stderr")"
+    expect_documented "$(cat "$WORK/stderr")"
+}
+
+# A key sent to the window while another window has the keyboard's focus, as xdotool sends it:
+# SDL delivers it to no window, and it is the program's one window's: Escape ends it with 0.
+case_key_unfocused() {
+    start_server
+    start_pelmora
+    wait_window
+    expect_frames
+    xmessage -geometry +0+0 "the focus" &
+    OTHER_PID=$!
+    wait_for "$START_SECONDS" "another window" other_window_shown
+    xdotool windowfocus --sync "$OTHER" || fail "cannot give the other window the focus"
+    [ "$(xdotool getwindowfocus)" = "$OTHER" ] || fail "the focus is not on the other window"
+    send_keys Escape
+    expect_exit 0
+}
+
+# Whether xmessage's window is there; its id goes to OTHER.
+other_window_shown() {
+    OTHER=$(xdotool search --onlyvisible --classname '^xmessage$' 2>/dev/null | head -n 1)
+    [ -n "$OTHER" ]
 }
 
 # A Wayland compositor and no X server: the program says in one line that it needs X11, which
@@ -773,6 +1145,12 @@ run_case() {
     window-destroyed) case_window_destroyed ;;
     visual-15 | visual-16 | visual-24 | visual-30) case_visual "${CASE#visual-}" ;;
     frame-changes) case_frame_changes ;;
+    key-unfocused) case_key_unfocused ;;
+    stand-in-refuses) case_stand_in_refuses ;;
+    stand-in-restarts) case_stand_in_restarts ;;
+    stand-in-answers-late) case_stand_in_answers_late ;;
+    stand-in-destroys) case_stand_in_destroys ;;
+    stand-in-border) case_stand_in_border ;;
     wayland-native) case_wayland_native ;;
     wayland-driver-asked) case_wayland_driver_asked ;;
     manager-mute) case_manager_mute ;;
@@ -780,8 +1158,15 @@ run_case() {
     manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-destroyed) case_manager_destroyed "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-late) case_manager_late "$(cut -d- -f2 <<<"$CASE")" ;;
+    manager-*-killed) case_manager_killed "$(cut -d- -f2 <<<"$CASE")" ;;
+    manager-*-killed-in-place) case_manager_killed "$(cut -d- -f2 <<<"$CASE")" in-place ;;
     manager-*-extents-maximized) case_manager_extents_maximized "$(cut -d- -f2 <<<"$CASE")" ;;
-    replaced-*-by-*) case_manager_replaced "$(cut -d- -f2 <<<"$CASE")" "$(cut -d- -f4 <<<"$CASE")" ;;
+    # replaced-A-by-B-by-C...: A, then B, then C...
+    replaced-*-by-*)
+        local managers
+        read -r -a managers <<<"$(sed 's/^replaced-//; s/-by-/ /g' <<<"$CASE")"
+        case_manager_replaced "${managers[@]}"
+        ;;
     manager-*-resize | manager-*-moveresize | manager-*-maximize | manager-*-fullscreen)
         case_manager_request "$(cut -d- -f2 <<<"$CASE")" "$(cut -d- -f3 <<<"$CASE")"
         ;;

@@ -19,6 +19,7 @@ readonly WINE=("$@")
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh" "$WINDOWS_CASE" "$WINDOWS_PELMORA" "$WINDOWS_XDRIVE"
 PELMORA_COMMAND=("${WINE[@]}" "$PELMORA")
+DOCUMENTED_IN_MANUAL= # the manual page is the Linux program's
 
 # The main window as Win32 has it: class, title and style.
 readonly CLASS=Kesmor TITLE=Pelmora STYLE=0x90c80000 WS_CLIPSIBLINGS=0x04000000

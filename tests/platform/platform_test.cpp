@@ -13,6 +13,7 @@
 #include "app/gl_context.h"
 #include "app/window.h"
 #include "platform/platform.h"
+#include "platform/platform_sdl_x11.h"
 #include "platform/x11_errors.h"
 #include "recording.h"
 #include "x_display.h"
@@ -105,6 +106,19 @@ TEST_F(PlatformTest, ErrorTrapsNestAndKeepOnlyTheirOwn) {
         << "the inner trap's error: " << text.data();
     x_.makeRefusedRequest(); // and the outer trap takes errors again
     EXPECT_TRUE(clean.failed(text.data(), text.size()));
+}
+
+// The layer's own connection beside SDL's sets the window's hints, resizes it and makes windows of
+// its own: what the server refuses there is no less an error than on SDL's, and a trap keeps it.
+TEST_F(PlatformTest, ErrorsOfTheWatchingConnectionReachTheTraps) {
+    openWindow();
+    _XDisplay* watching = x11::watchingDisplay();
+    ASSERT_NE(watching, nullptr) << "the layer watches no window on X11";
+    std::array<char, 256> text{};
+    const x11::ErrorTrap trap;
+    XDisplay::makeRefusedRequestOn(watching);
+    ASSERT_TRUE(trap.failed(text.data(), text.size())) << "the refusal was dropped";
+    EXPECT_NE(std::string(text.data()).find("X_MapWindow"), std::string::npos) << text.data();
 }
 
 // A request refused on the layer's own connection whose answer is still on its way when an inner

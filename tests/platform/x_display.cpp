@@ -101,8 +101,12 @@ constexpr Window NO_WINDOW = 0x1FFFFFFF; // beyond every client's id range
 }
 
 void XDisplay::makeRefusedRequest() const {
-    XMapWindow(display_, NO_WINDOW);
-    XSync(display_, False);
+    makeRefusedRequestOn(display_);
+}
+
+void XDisplay::makeRefusedRequestOn(_XDisplay* display) {
+    XMapWindow(display, NO_WINDOW);
+    XSync(display, False);
 }
 
 bool XDisplay::queueRefusedRequestOnGLConnection() {

@@ -63,6 +63,8 @@ class XDisplay {
     // Asks the server to map a window id that names nothing, and waits for its refusal, which
     // goes to the process's X error handler.
     void makeRefusedRequest() const;
+    // The same on another connection of the process, such as one of the layer's.
+    static void makeRefusedRequestOn(_XDisplay* display);
 
     // Queues a request the server will refuse, as makeRefusedRequest's, on the connection of this
     // thread's current GLX context (the layer's own, for its windows), and leaves it unsent;

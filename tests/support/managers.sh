@@ -7,11 +7,12 @@
 # The one list of the managers the tests run the program under, and the Debian packages each
 # needs; scripts/common.sh installs them and tests/e2e/CMakeLists.txt reads the list from here.
 # weston is a Wayland compositor whose Xwayland is the X server: the program runs on it as on any
-# desktop that offers X11 through Xwayland.
-WINDOW_MANAGERS=(openbox icewm fluxbox xfwm4 metacity mutter kwin weston)
+# desktop that offers X11 through Xwayland. i3 frames windows but publishes no frame extents; twm
+# knows nothing of EWMH.
+WINDOW_MANAGERS=(openbox icewm fluxbox xfwm4 metacity mutter kwin i3 twm weston)
 declare -A MANAGER_PACKAGES=([openbox]=openbox [icewm]=icewm [fluxbox]=fluxbox [xfwm4]=xfwm4
-                            [metacity]=metacity [mutter]=mutter [kwin]=kwin-x11
-                            [weston]="weston xwayland")
+                            [metacity]=metacity [mutter]=mutter [kwin]=kwin-x11 [i3]=i3-wm
+                            [twm]=twm [weston]="weston xwayland")
 # What the session managers need besides: a session bus.
 MANAGER_SUPPORT_PACKAGES=(dbus-daemon)
 
@@ -20,6 +21,11 @@ MANAGER_NAME=
 
 # shellcheck source=tests/support/driver_functions.sh
 source "$(dirname "${BASH_SOURCE[0]}")/driver_functions.sh"
+
+# The managers that take over from the one that runs when told to (--replace); the others start
+# only once it has ended (twm, and fluxbox, have no such option).
+declare -A TAKES_OVER=([openbox]=yes [icewm]=yes [xfwm4]=yes [metacity]=yes [mutter]=yes
+                       [kwin]=yes [i3]=yes)
 
 # The command that runs manager $1 on $DISPLAY; with $2 = replace, taking over from the one that
 # runs. The desktops' own managers want a session bus, a private one here.
@@ -30,6 +36,9 @@ manager_command() {
     openbox) echo openbox --sm-disable $replace ;;
     icewm) echo icewm $replace ;;
     fluxbox) echo fluxbox ;;
+    # Its own configuration: without one it starts its first-run wizard, a window of its own.
+    i3) echo i3 -c "$WORK/home-i3/config" $replace ;;
+    twm) echo twm ;;
     xfwm4) echo dbus-run-session -- xfwm4 --compositor=off $replace ;;
     metacity) echo dbus-run-session -- metacity --compositor=none $replace ;;
     mutter) echo dbus-run-session -- mutter --x11 $replace ;;
@@ -39,18 +48,26 @@ manager_command() {
     esac
 }
 
-# Starts the window manager $1 (replace as $2: taking over from the one that runs) on the
-# server of $DISPLAY, with a home and a runtime folder of its own, in a process group of its own
-# so that all it starts ends with it; waits until it runs: its check window names itself.
+# Starts the window manager $1 (replace as $2: taking over from the one that runs, or, for one
+# that cannot, once that one has been ended) on the server of $DISPLAY, with a home and a runtime
+# folder of its own, in a process group of its own so that all it starts ends with it; waits
+# until it runs: its check window names itself.
 start_manager() {
     local name=$1 home=$WORK/home-$1
     mkdir -p "$home/bin" "$home/runtime"
     chmod 700 "$home/runtime"
-    if [ "$name" = fluxbox ]; then
+    case $name in
+    fluxbox)
         # fluxbox sets the wallpaper through fbsetbg, which finds no program for it here and
         # puts a message box over the screen instead.
         printf '#!/bin/sh\nexit 0\n' >"$home/bin/fbsetbg"
         chmod +x "$home/bin/fbsetbg"
+        ;;
+    i3) printf '# i3 config file (v4)\nfont pango:monospace 8\n' >"$home/config" ;;
+    esac
+    if [ "${2:-}" = replace ] && [ -n "$MANAGER_PID" ] &&
+        { [ -z "${TAKES_OVER[$name]:-}" ] || [ -z "${TAKES_OVER[$MANAGER_NAME]:-}" ]; }; then
+        end_manager
     fi
     local command
     read -r -a command <<<"$(manager_command "$name" "${2:-}")"
@@ -66,10 +83,24 @@ start_manager() {
 }
 REPLACED_PIDS=()
 
+# Ends the manager that runs, and all it started, as a user or a crash would, by KILL; the server
+# gives its windows back to the root.
+end_manager() {
+    kill -KILL -- "-$MANAGER_PID" 2>/dev/null || true
+    wait "$MANAGER_PID" 2>/dev/null || true
+    MANAGER_PID=
+    MANAGER_NAME=
+}
+
 # Whether the window manager started last runs: its process is there and the root's check window
-# names itself, and is not the check window of a manager it replaced.
+# names itself, and is not the check window of a manager it replaced; twm, which has none, once
+# someone redirects the root's windows.
 manager_runs() {
     kill -0 "$MANAGER_PID" 2>/dev/null || fail "$1 ended at start"
+    if [ "$1" = twm ]; then
+        xwininfo -root -events 2>/dev/null | grep -qw SubstructureRedirect
+        return
+    fi
     local check
     check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
     [ -n "$check" ] && [ "$check" != "${REPLACED_CHECK:-}" ] &&

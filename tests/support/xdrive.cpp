@@ -19,8 +19,11 @@
 //   xdrive extents WINDOW L,R,T,B   sets the window's _NET_FRAME_EXTENTS, as a window manager
 //                                   tells its frame (0,0,0,0: none)
 //   xdrive watch   - SECONDS        for SECONDS, prints how the top-level windows are created,
-//                                   configured, mapped and destroyed, one line each as it comes;
-//                                   the first line, "ready", says the watch has begun
+//                                   configured, mapped and destroyed, and when one created
+//                                   meanwhile is reparented or its size hints change, one line
+//                                   each as it comes, ending in the milliseconds since the watch
+//                                   began when it came; the first line, "ready", says the watch has
+//                                   begun
 //
 // PART, "X,Y,WIDTH,HEIGHT" in the window's own coordinates, narrows fill and picture to that part
 // of the window (such as the client area inside a frame the window draws itself).
@@ -482,33 +485,58 @@ int watch(Display* display, const char* secondsText) {
     }
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
+    const auto begun = std::chrono::steady_clock::now();
     std::printf("ready\n");
     std::fflush(stdout);
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            // Outer sizes, the border included, as the screen shows them.
+            const long long at = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - begun)
+                                     .count();
+            // Outer sizes, the border included, as the screen shows them; of the windows
+            // watched themselves, only their reparenting and their hints.
+            const bool topLevel = event.xany.window == DefaultRootWindow(display);
+            if (!topLevel && event.type != ReparentNotify && event.type != PropertyNotify) {
+                continue;
+            }
             if (event.type == CreateNotify) {
                 const XCreateWindowEvent& e = event.xcreatewindow;
-                std::printf("create 0x%lx %d %d %d %d\n", e.window, e.x, e.y,
-                            e.width + 2 * e.border_width, e.height + 2 * e.border_width);
+                std::printf("create 0x%lx %d %d %d %d %lld\n", e.window, e.x, e.y,
+                            e.width + 2 * e.border_width, e.height + 2 * e.border_width, at);
+                // A window that goes at once takes its selection with it.
+                const xclient::IgnoreVanishedWindows vanishing;
+                XSelectInput(display, e.window, PropertyChangeMask | StructureNotifyMask);
+                XSync(display, False);
+            } else if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NORMAL_HINTS) {
+                std::printf("hints 0x%lx %lld\n", event.xproperty.window, at);
+            } else if (event.type == ReparentNotify &&
+                       event.xreparent.event == event.xreparent.window) {
+                std::printf("reparent 0x%lx 0x%lx %lld\n", event.xreparent.window,
+                            event.xreparent.parent, at);
             } else if (event.type == ConfigureNotify) {
                 const XConfigureEvent& e = event.xconfigure;
-                std::printf("configure 0x%lx %d %d %d %d\n", e.window, e.x, e.y,
-                            e.width + 2 * e.border_width, e.height + 2 * e.border_width);
+                std::printf("configure 0x%lx %d %d %d %d %lld\n", e.window, e.x, e.y,
+                            e.width + 2 * e.border_width, e.height + 2 * e.border_width, at);
             } else if (event.type == MapNotify) {
-                std::printf("map 0x%lx\n", event.xmap.window);
+                std::printf("map 0x%lx %lld\n", event.xmap.window, at);
             } else if (event.type == UnmapNotify) {
-                std::printf("unmap 0x%lx\n", event.xunmap.window);
+                std::printf("unmap 0x%lx %lld\n", event.xunmap.window, at);
             } else if (event.type == DestroyNotify) {
-                std::printf("destroy 0x%lx\n", event.xdestroywindow.window);
+                std::printf("destroy 0x%lx %lld\n", event.xdestroywindow.window, at);
             }
             std::fflush(stdout);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_STEP_MS));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return 0;
+        }
+        // Woken as soon as an event comes, so that its time is when it came.
+        pollfd wake{ConnectionNumber(display), POLLIN, 0};
+        poll(&wake, 1, static_cast<int>(left.count()) + 1);
     }
-    return 0;
 }
 
 } // namespace
