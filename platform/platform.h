@@ -2,7 +2,8 @@
 // with window procedures, one message queue for the thread that makes the windows, a private
 // device context per window, and OpenGL rendering contexts that draw to it. Our own types only. Two
 // backends: platform_win32.cpp on Win32 and WGL, where each call is the system's call of the same
-// purpose, and platform_sdl.cpp on SDL2, which keeps the same semantics elsewhere.
+// purpose, and platform_sdl.cpp with sdl_context.cpp on SDL2, which keeps the same semantics
+// elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -130,9 +131,9 @@ bool registerWindowClass(const WindowClass& windowClass);
 
 // Makes a window of a registered class with its outer top-left corner at (x, y) and outer size
 // width x height (frame included, where the window system has one). MSG_CREATE reaches the class's
-// procedure during the call, and with STYLE_VISIBLE the window is shown: on Win32 in this call,
-// on SDL once its device context has a format (setPixelFormat) or at the next poll. Null on
-// failure, with lastPlatformError() saying why.
+// procedure during the call. On Win32 the window is shown in this call with STYLE_VISIBLE; SDL
+// shows every window, once its device context has a format (setPixelFormat) or at the next poll.
+// Null on failure, with lastPlatformError() saying why.
 WindowHandle createWindow(const char* className, const char* title, std::uint32_t style, int x,
                           int y, int width, int height);
 

@@ -1,4 +1,6 @@
-// The platform layer over SDL2. One thread; every call is made on the thread that made the windows.
+// The platform layer over SDL2: window classes, windows, the message queue and the standard
+// streams; OpenGL is sdl_context.cpp's. One thread; every call is made on the thread that made
+// the windows.
 #include "platform/platform.h"
 
 #include <SDL.h>
@@ -10,26 +12,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/platform_sdl_x11.h"
+#include "platform/sdl_window.h"
 #include "platform/x11_errors.h"
 
-// SDL draws OpenGL to the window itself: a device context stands for its window.
-struct PlatformDeviceContext {
-    PlatformWindow* window;
-    bool hasFormat;
-};
-
-struct PlatformWindow {
-    const WindowClass* windowClass;
-    std::array<char, 256> title;
-    std::uint32_t style;
-    int x, y, width, height; // outer geometry asked for
-    SDL_Window* native;      // made when the device context gets its format, or at the first poll
-    x11::WindowState x11;    // where SDL runs on X11: what the X side knows of it
-    bool fillsAlpha;         // its visual has alpha not asked for: each frame is made opaque
-    bool lostTold;           // its loss to another client has ended the run
-    PlatformDeviceContext deviceContext;
-};
+using sdl::dropNative;
+using sdl::makeNative;
+using sdl::setError;
+using sdl::show;
 
 namespace {
 
@@ -57,13 +46,6 @@ struct Layer {
     std::array<char, 512> errorText; // why the latest failed call failed
 };
 Layer layer{};
-
-void setError(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(layer.errorText.data(), layer.errorText.size(), format, args);
-    va_end(args);
-}
 
 // SDL's drivers that show nothing to anyone, taken only when asked for by name alone (tests
 // run the layer on them); a window there could never be closed.
@@ -125,7 +107,7 @@ void stopVideoIfUnused() {
 
 x11::WindowState* x11StateOf(unsigned long id) {
     for (PlatformWindow* window : layer.windows) {
-        if (window && window->x11.sdl &&
+        if (window && window->x11.watched &&
             (window->x11.id == id || x11::isAround(window->x11.fit, id))) {
             return &window->x11;
         }
@@ -150,65 +132,6 @@ x11::WindowPlan planOf(const PlatformWindow* window) {
                            (window->style & (STYLE_BORDER | STYLE_DLGFRAME)) != 0,
                            (window->style & STYLE_RESIZABLE) != 0,
                            window->windowClass->name};
-}
-
-// Makes the native window, hidden, able to take OpenGL in that format if one is given: with the
-// visual chosen for the format, where SDL runs on X11, and SDL's own choice elsewhere.
-bool makeNative(PlatformWindow* window, const PixelFormatRequest* format) {
-    const x11::WindowPlan plan = planOf(window);
-    Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (format) {
-        flags |= SDL_WINDOW_OPENGL;
-    }
-    if (plan.resizable) {
-        flags |= SDL_WINDOW_RESIZABLE;
-    }
-    if (!plan.framed) {
-        flags |= SDL_WINDOW_BORDERLESS;
-    }
-    const x11::VisualChoice visual =
-        format ? x11::chooseWindowVisual(x11::FormatRequest{
-                     format->colorBits, format->alphaBits, format->depthBits, format->stencilBits,
-                     format->accumBits, (format->flags & PF_DOUBLEBUFFER) != 0})
-               : x11::VisualChoice{0, false};
-    if (visual.id != 0) {
-        std::array<char, 32> id{};
-        std::snprintf(id.data(), id.size(), "0x%lx", visual.id);
-        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id.data());
-    }
-    window->native =
-        SDL_CreateWindow(window->title.data(), plan.x, plan.y, plan.width, plan.height, flags);
-    SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
-    window->fillsAlpha = visual.unaskedAlpha;
-    if (!window->native) {
-        // SDL says nothing when the X server had no visual for it.
-        const char* why = SDL_GetError();
-        setError("%s", why[0] != '\0' ? why : "SDL could not make the window");
-        return false;
-    }
-    return true;
-}
-
-// Shows the window made hidden, once the window manager has learnt what it may do with it and,
-// where the manager tells its frame beforehand, the window has its size inside the frame, so that
-// no one sees it change. A frame told later is fitted from the message poll. False, with the
-// window not shown, if another client destroyed it meanwhile.
-bool show(PlatformWindow* window) {
-    x11::prepareWindow(&window->x11, window->native, planOf(window));
-    if (window->x11.lost) {
-        setError("the window was destroyed by another X client");
-        return false;
-    }
-    SDL_ShowWindow(window->native);
-    return true;
-}
-
-// Destroys the native window, if there is one, and forgets it.
-void dropNative(PlatformWindow* window) {
-    if (window->native) {
-        x11::destroyWindow(&window->x11, window->native);
-        window->native = nullptr;
-    }
 }
 
 PlatformWindow* windowOf(Uint32 windowId) {
@@ -306,16 +229,6 @@ bool translateEvent(const SDL_Event& event, Message* message) {
     }
 }
 
-// True if the server refused a request made while the trap was set; the refusal is the error.
-bool refused(const x11::ErrorTrap& trap) {
-    std::array<char, 256> text{};
-    if (!trap.failed(text.data(), text.size())) {
-        return false;
-    }
-    setError("%s", text.data());
-    return true;
-}
-
 bool post(const Message& message) {
     if (layer.postedCount == MAX_POSTED) {
         return false;
@@ -326,6 +239,69 @@ bool post(const Message& message) {
 }
 
 } // namespace
+
+namespace sdl {
+
+void setError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(layer.errorText.data(), layer.errorText.size(), format, args);
+    va_end(args);
+}
+
+bool makeNative(PlatformWindow* window, const PixelFormatRequest* format) {
+    const x11::WindowPlan plan = planOf(window);
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (format) {
+        flags |= SDL_WINDOW_OPENGL;
+    }
+    if (plan.resizable) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    if (!plan.framed) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    const x11::VisualChoice visual =
+        format ? x11::chooseWindowVisual(x11::FormatRequest{
+                     format->colorBits, format->alphaBits, format->depthBits, format->stencilBits,
+                     format->accumBits, (format->flags & PF_DOUBLEBUFFER) != 0})
+               : x11::VisualChoice{0, false};
+    if (visual.id != 0) {
+        std::array<char, 32> id{};
+        std::snprintf(id.data(), id.size(), "0x%lx", visual.id);
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id.data());
+    }
+    window->native =
+        SDL_CreateWindow(window->title.data(), plan.x, plan.y, plan.width, plan.height, flags);
+    SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+    window->fillsAlpha = visual.unaskedAlpha;
+    if (!window->native) {
+        // SDL says nothing when the X server had no visual for it.
+        const char* why = SDL_GetError();
+        setError("%s", why[0] != '\0' ? why : "SDL could not make the window");
+        return false;
+    }
+    return true;
+}
+
+bool show(PlatformWindow* window) {
+    x11::prepareWindow(&window->x11, window->native, planOf(window));
+    if (window->x11.lost) {
+        setError("the window was destroyed by another X client");
+        return false;
+    }
+    SDL_ShowWindow(window->native);
+    return true;
+}
+
+void dropNative(PlatformWindow* window) {
+    if (window->native) {
+        x11::destroyWindow(&window->x11, window->native);
+        window->native = nullptr;
+    }
+}
+
+} // namespace sdl
 
 bool openStandardStreams() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -498,126 +474,6 @@ MessageResult defaultWindowProc(WindowHandle window, std::uint32_t message, Mess
 void postQuitMessage(int exitCode) {
     layer.quitPending = true;
     layer.quitCode = exitCode;
-}
-
-DeviceContextHandle getDeviceContext(WindowHandle window) {
-    return window ? &window->deviceContext : nullptr;
-}
-
-int choosePixelFormat(DeviceContextHandle deviceContext, const PixelFormatRequest* request) {
-    constexpr std::uint32_t needed = PF_DRAW_TO_WINDOW | PF_SUPPORT_OPENGL;
-    if (!deviceContext || !request || (request->flags & needed) != needed ||
-        request->pixelType != PF_TYPE_RGBA) {
-        setError("only RGBA pixel formats for OpenGL in a window are offered");
-        return 0;
-    }
-    // One family of formats; the window system picks the closest member when the window is made.
-    return 1;
-}
-
-bool setPixelFormat(DeviceContextHandle deviceContext, int formatIndex,
-                    const PixelFormatRequest* request) {
-    if (!deviceContext || !request || formatIndex != 1) {
-        setError("no such pixel format");
-        return false;
-    }
-    if (deviceContext->hasFormat || deviceContext->window->native) {
-        setError("the device context already has its pixel format");
-        return false;
-    }
-    const int channelBits = request->colorBits / 3;
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channelBits);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, channelBits);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channelBits);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, request->alphaBits);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request->depthBits);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, request->stencilBits);
-    const int accumChannelBits = request->accumBits / 4;
-    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, accumChannelBits);
-    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, accumChannelBits);
-    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, accumChannelBits);
-    SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, accumChannelBits);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (request->flags & PF_DOUBLEBUFFER) ? 1 : 0);
-    {
-        // Making an OpenGL window loads the driver, whose requests the server may refuse, as it
-        // may refuse those that describe the window to its manager.
-        const x11::ErrorTrap trap;
-        const bool made = makeNative(deviceContext->window, request);
-        const bool shown = made && show(deviceContext->window);
-        if (refused(trap) || !shown) {
-            // Gone again, so that the device context can be given a format another time.
-            dropNative(deviceContext->window);
-            return false;
-        }
-    }
-    deviceContext->hasFormat = true;
-    return true;
-}
-
-RenderContextHandle createRenderContext(DeviceContextHandle deviceContext) {
-    if (!deviceContext || !deviceContext->hasFormat) {
-        setError("the device context has no OpenGL pixel format");
-        return nullptr;
-    }
-    const x11::ErrorTrap trap;
-    SDL_GLContext context = SDL_GL_CreateContext(deviceContext->window->native);
-    if (refused(trap)) {
-        if (context) {
-            SDL_GL_DeleteContext(context);
-        }
-        return nullptr;
-    }
-    if (!context) {
-        setError("%s", SDL_GetError());
-    }
-    return static_cast<RenderContextHandle>(context);
-}
-
-bool makeRenderContextCurrent(DeviceContextHandle deviceContext,
-                              RenderContextHandle renderContext) {
-    if (!renderContext) {
-        if (SDL_GL_MakeCurrent(nullptr, nullptr) != 0) {
-            setError("%s", SDL_GetError());
-            return false;
-        }
-        return true;
-    }
-    if (!deviceContext || !deviceContext->window->native) {
-        setError("no device context");
-        return false;
-    }
-    const x11::ErrorTrap trap;
-    const bool current = SDL_GL_MakeCurrent(deviceContext->window->native, renderContext) == 0;
-    if (current) {
-        SDL_GL_SetSwapInterval(1); // pace frames by the display where the driver allows it
-    }
-    if (refused(trap)) {
-        return false;
-    }
-    if (!current) {
-        setError("%s", SDL_GetError());
-    }
-    return current;
-}
-
-void deleteRenderContext(RenderContextHandle renderContext) {
-    if (renderContext) {
-        SDL_GL_DeleteContext(renderContext);
-    }
-}
-
-void releaseDeviceContext(WindowHandle /*window*/, DeviceContextHandle /*deviceContext*/) {
-    // The device context is the window's own and goes with it.
-}
-
-void swapBuffers(DeviceContextHandle deviceContext) {
-    PlatformWindow* window = deviceContext ? deviceContext->window : nullptr;
-    if (window && window->native && !window->x11.lost) {
-        if (window->fillsAlpha && SDL_GL_GetCurrentWindow() == window->native) {
-            x11::fillAlpha(); // or a compositing manager would show the window see-through
-        }
-        SDL_GL_SwapWindow(window->native);
-    }
 }
 
 void sleepMilliseconds(unsigned milliseconds) {

@@ -1,4 +1,37 @@
 // The manager's frame and hints, on the watching connection.
+//
+// The window follows its manager for its whole life, from the message poll, never waiting.
+//
+// Where the frame comes from. The manager's _NET_FRAME_EXTENTS count only where the manager that
+// runs lists them in _NET_SUPPORTED and wrote them for this window (or answered the request with
+// them) since the window last left a frame: extents a manager leaves behind when it ends or is
+// replaced count for nothing, nor do extents some other client writes. Elsewhere the frame is
+// what the server shows: the frame window the manager reparented the window into (its ancestor
+// under the root), or the window's own X border where there is none. A frame window with an
+// alpha channel tells nothing (a compositor blends it, and it may hold a shadow), nor does one
+// that does not hold the window yet (KWin's starts at 1 x 1).
+//
+// When it is fitted. The first frame the window is in (also that of a manager started after the
+// window is shown) is fitted at once, and so is all the manager says of it while it makes it, for
+// FRAME_SETTLE (awesome writes extents of nothing first and its own a moment later; mutter sizes
+// its frame window after it reparents the window into it): until the extents of a manager that
+// publishes them come, its frame window tells the frame for now. Once the window has left a
+// frame, a frame that changes (a manager replaced, a new theme) is fitted only once it has stayed
+// so for FRAME_SETTLE: a manager being replaced gives its frame up moments before the new one
+// frames the window, and fitting that moment would hand the new manager the frameless size, which
+// a manager may keep.
+//
+// What changes. Only the size, so the frame's corner stays where it is, where the user dragged it
+// too; when the manager ends with none after it, the window itself goes to the corner its frame
+// had, at the whole size. A manager that puts the window back to the size it had before, by the
+// old size hints it read as it took the window on, is asked again, MOST_ASKED_AGAIN times at the
+// most (a ConfigureNotify from before the request is no answer to it). A size the manager gives
+// for full screen or maximised is not fought.
+//
+// Before the window is first shown, a manager that offers to tell its frame
+// (_NET_REQUEST_FRAME_EXTENTS) is asked, and waited for only until it has shown whether it answers:
+// it carries out a probe window's resize after the request. Elsewhere the window asks for its size
+// within a frame of being framed, and the manager carries it out in its own time.
 #include "platform/x11_frame.h"
 
 #include <X11/Xatom.h>

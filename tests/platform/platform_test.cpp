@@ -13,7 +13,7 @@
 #include "app/gl_context.h"
 #include "app/window.h"
 #include "platform/platform.h"
-#include "platform/platform_sdl_x11.h"
+#include "platform/x11_watch.h"
 #include "platform/x11_errors.h"
 #include "recording.h"
 #include "x_display.h"

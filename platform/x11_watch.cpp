@@ -1,6 +1,6 @@
 // The watching connection: opened beside SDL's, it sees our windows' structure and properties
 // change, and hands each event to what it concerns.
-#include "platform/platform_sdl_x11.h"
+#include "platform/x11_watch.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -29,7 +29,7 @@ void markLost(WindowState* state) {
 // or whatever its unanswered query held): those stay quiet too, as the run ends.
 bool markGone(unsigned long id) {
     WindowState* state = watch.find && id != 0 ? watch.find(id) : nullptr;
-    if (!state || !state->sdl) {
+    if (!state || !state->watched) {
         return watch.someLost;
     }
     if (state->id == id) {
@@ -41,7 +41,7 @@ bool markGone(unsigned long id) {
 // Events of our windows and of the frame windows around them.
 void handle(const XEvent& event) {
     WindowState* state = watch.find(event.xany.window);
-    if (!state || !state->sdl || state->lost) {
+    if (!state || !state->watched || state->lost) {
         return;
     }
     if (event.type == DestroyNotify && event.xdestroywindow.window == state->id) {
@@ -97,7 +97,7 @@ void prepareWindow(WindowState* state, SDL_Window* window, const WindowPlan& pla
     if (!watch.display || !native.display) {
         return;
     }
-    *state = WindowState{window, native.id, native.display, plan, FrameFit{}, false};
+    *state = WindowState{true, native.id, native.display, plan, FrameFit{}, false};
     setSdlConnection(native.display);
     // The window must exist on the server before our connection speaks of it.
     XSync(native.display, False);
@@ -122,13 +122,13 @@ void takeEvents() {
 }
 
 void settleWindow(WindowState* state) {
-    if (watch.display && state->sdl && !state->lost) {
+    if (watch.display && state->watched && !state->lost) {
         settleFrame(watch.display, state->id, state->plan, &state->fit);
     }
 }
 
 void destroyWindow(WindowState* state, SDL_Window* window) {
-    if (state->sdl && watch.display) {
+    if (state->watched && watch.display) {
         // Our own requests about it answered while it is still known here.
         XSync(watch.display, False);
         if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0) {
@@ -146,7 +146,7 @@ void destroyWindow(WindowState* state, SDL_Window* window) {
         }
     }
     SDL_DestroyWindow(window);
-    if (!state->sdl) {
+    if (!state->watched) {
         return;
     }
     // The errors of destroying a window that is gone arrive while it is still known here.

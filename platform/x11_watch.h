@@ -15,7 +15,7 @@ namespace x11 {
 
 // What the X side keeps of one window; a member of the backend's own window record.
 struct WindowState {
-    SDL_Window* sdl;       // null while not watched
+    bool watched;          // from prepareWindow on, until destroyWindow
     unsigned long id;      // the X window
     _XDisplay* sdlDisplay; // SDL's connection, on which the window was made
     WindowPlan plan;
