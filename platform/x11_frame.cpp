@@ -415,7 +415,7 @@ Told measureFrame(Display* display, Window window, FrameFit* fit, Frame* frame) 
 // Only the size changes: with the north-west gravity the frame's corner stays where it is, where
 // the plan put it or where the user dragged it. A window whose frame went takes that corner.
 // How far the frame was told.
-Told fit(Display* display, Window window, const WindowPlan& plan, FrameFit* fit) {
+Told fitToFrame(Display* display, Window window, const WindowPlan& plan, FrameFit* fit) {
     if (!plan.framed || sizeTakenOver(display, window)) {
         return Told::ALL;
     }
@@ -453,7 +453,7 @@ void frameChanged(Display* display, Window window, const WindowPlan& plan, Frame
         frameFit->firstUntil = now + FRAME_SETTLE.count();
     }
     frameFit->fitAt = now + FRAME_SETTLE.count();
-    if (now < frameFit->firstUntil && fit(display, window, plan, frameFit) == Told::ALL) {
+    if (now < frameFit->firstUntil && fitToFrame(display, window, plan, frameFit) == Told::ALL) {
         frameFit->fitAt = 0;
     }
 }
@@ -504,7 +504,7 @@ void describeWindow(Display* display, unsigned long window, const WindowPlan& pl
         managerSupports(display, atoms[NET_REQUEST_FRAME_EXTENTS])) {
         if (askForExtents(display, window)) {
             frameFit->extentsCurrent = true;
-            fit(display, window, plan, frameFit);
+            fitToFrame(display, window, plan, frameFit);
         }
     }
     XSync(display, False);
@@ -586,7 +586,7 @@ void settleFrame(Display* display, unsigned long window, const WindowPlan& plan,
                  FrameFit* frameFit) {
     if (frameFit->fitAt != 0 && nowMilliseconds() >= frameFit->fitAt) {
         frameFit->fitAt = 0;
-        fit(display, window, plan, frameFit);
+        fitToFrame(display, window, plan, frameFit);
     }
 }
 
