@@ -3,9 +3,9 @@
 #
 #   e2e.sh CASE PELMORA XDRIVE [PRELOAD [EMULATOR...]]
 #
-# PRELOAD, given in the sanitizer build, is a library preloaded into pelmora (support/keep_libraries.cpp).
-# EMULATOR, given for a build for another machine, is the command that runs its programs here
-# (CMake's CMAKE_CROSSCOMPILING_EMULATOR; PRELOAD is empty then).
+# PRELOAD, given in the sanitizer build, is a library preloaded into pelmora
+# (support/keep_libraries.cpp). EMULATOR, given for a build for another machine, is the command
+# that runs its programs here (CMake's CMAKE_CROSSCOMPILING_EMULATOR; PRELOAD is empty then).
 #
 # Each case starts an X server of its own (Xvfb), so cases that run side by side never share a
 # window's place, the keyboard focus or the pixels on screen, and nothing depends on a real screen.
@@ -212,8 +212,8 @@ case_banner_file() {
 }
 
 # Every key but Escape and Alt+F4, Ctrl+C, Alt+Escape (a system key, as on Windows) and other Alt
-# and Ctrl chords among them, does nothing:
-# the program goes on drawing, its window stays as it was, and Escape still ends it.
+# and Ctrl chords among them, does nothing: the program goes on drawing, its window stays as it
+# was, and Escape still ends it.
 case_other_keys() {
     start_server
     start_pelmora
@@ -775,8 +775,8 @@ case_manager_extents_maximized() {
         extents_top extents_bottom)"
     "$XDRIVE" extents "$WINDOW" "$((left + 3)),$((right + 5)),$((top + 7)),$((bottom + 9))" ||
         fail "cannot set the extents"
-    # The program fits a frame that changed once it has stayed so for a moment of its own (150
-    # ms); a second is well past that, and the frames after it show that the program went on.
+    # The program fits a frame that changed once it has stayed so for a moment of its own
+    # (150 ms); a second is well past that, and the frames after it show that the program went on.
     sleep 1
     expect_frames
     layout "$WORK/after"
