@@ -1,5 +1,6 @@
-// A stand-in for the platform layer with no window system: a scripted message queue and an event
-// log of what the shell asked of it, in order. Also the log behind the OpenGL and scene seams.
+// A stand-in for the platform layer (the tests' own, in place of the real one) with no window
+// system: a scripted message queue and an event log of what the shell asked of it, in order. Also
+// the log behind the OpenGL and scene seams.
 #pragma once
 
 #include <array>

@@ -3,9 +3,9 @@
 #
 #   e2e.sh CASE PELMORA XDRIVE [PRELOAD [EMULATOR...]]
 #
-# PRELOAD, given in the sanitizer build, is a library preloaded into pelmora (support/keep_libraries.cpp).
-# EMULATOR, given for a build for another machine, is the command that runs its programs here
-# (CMake's CMAKE_CROSSCOMPILING_EMULATOR; PRELOAD is empty then).
+# PRELOAD, given in the sanitizer build, is a library preloaded into pelmora
+# (support/keep_libraries.cpp). EMULATOR, given for a build for another machine, is the command
+# that runs its programs here (CMake's CMAKE_CROSSCOMPILING_EMULATOR; PRELOAD is empty then).
 #
 # Each case starts an X server of its own (Xvfb), so cases that run side by side never share a
 # window's place, the keyboard focus or the pixels on screen, and nothing depends on a real screen.
@@ -212,8 +212,8 @@ case_banner_file() {
 }
 
 # Every key but Escape and Alt+F4, Ctrl+C, Alt+Escape (a system key, as on Windows) and other Alt
-# and Ctrl chords among them, does nothing:
-# the program goes on drawing, its window stays as it was, and Escape still ends it.
+# and Ctrl chords among them, does nothing: the program goes on drawing, its window stays as it
+# was, and Escape still ends it.
 case_other_keys() {
     start_server
     start_pelmora
@@ -491,31 +491,36 @@ quit_with_escape() {
     xdotool keyup Escape 2>/dev/null || true
 }
 
-# What each manager was found to do (Debian 12's packages; see docs/testing.md). Whether it tells
-# its frame when asked before the window is shown, so that the window is never seen at another
-# size (the others frame it as they take it on, and the window fits itself then). Which requests
-# it turns down for a window of one size that may only be moved and closed; the others it carries
-# out in spite of the hints, and the program goes along with that. Where the frame the user sees
-# is to be read: the manager's _NET_FRAME_EXTENTS around the window ("extents"), the frame window
-# it reparented the window into ("frame": i3 and twm publish no extents), the window's own X
-# border ("border", where the manager makes no frame window but gives it one), or nowhere (weston's
-# frame window holds its shadow: the window keeps the whole outer size, and weston places it
-# itself). Whether its frame window is larger than the frame seen, by borders it draws invisible.
-# mutter tells its frame beforehand too, but maps its frame window before it gives it its size;
-# as it composites, what is seen is what it paints, not that window.
-declare -A TELLS_FRAME_EARLY=([openbox]=yes [icewm]=yes [fluxbox]=no [xfwm4]=yes [metacity]=yes
-                              [mutter]=no [kwin]=no [i3]=no [twm]=no [weston]=no)
-declare -A REFUSES=([openbox]="resize moveresize maximize" [icewm]="maximize" [fluxbox]=""
-                    [xfwm4]="resize moveresize maximize"
-                    [metacity]="resize moveresize maximize fullscreen"
-                    [mutter]="resize moveresize maximize fullscreen"
-                    [kwin]="resize moveresize maximize" [i3]="maximize"
-                    [twm]="moveresize maximize fullscreen" [weston]="")
-declare -A FRAME_FROM=([i3]=frame [twm]=frame [weston]=nowhere [none]=window)
-declare -A INVISIBLE_BORDERS=([mutter]=yes)
+# What each manager was found to do, from managers.txt beside this file, whose header tells the
+# facts (docs/testing.md's tables are made from it too): MANAGER_FACT["NAME FACT"] is the value.
+declare -A MANAGER_FACT=()
+MANAGER_FACTS=$(dirname "${BASH_SOURCE[0]}")/managers.txt
+readonly MANAGER_FACTS
+while read -r desktop property value _; do
+    case $desktop in
+    "" | "#"*) ;;
+    *) MANAGER_FACT["$desktop $property"]=$value ;;
+    esac
+done <"$MANAGER_FACTS"
+# Every manager a case may run says where its frame is read.
+for desktop in "${WINDOW_MANAGERS[@]}" stand-in; do
+    [ -n "${MANAGER_FACT["$desktop frame"]:-}" ] || fail "$MANAGER_FACTS has no frame for $desktop"
+done
+unset desktop property value
 
-# Where the frame of the manager running now is read (extents for most).
-frame_from() { echo "${FRAME_FROM[${MANAGER_NAME:-none}]:-extents}"; }
+# FACT: the fact $2 of the manager $1, which must be there.
+manager_fact() {
+    FACT=${MANAGER_FACT["$1 $2"]:-}
+    [ -n "$FACT" ] || fail "$MANAGER_FACTS has no $2 for $1"
+}
+
+# Where the frame of the manager running now is read: where a case changed it for the stand-in,
+# there; with no manager, the window itself.
+declare -A FRAME_FROM=([none]=window)
+frame_from() {
+    local name=${MANAGER_NAME:-none}
+    echo "${FRAME_FROM[$name]:-${MANAGER_FACT["$name frame"]}}"
+}
 
 # The frame as the user sees it, "X Y WIDTH HEIGHT", from a layout file: the window and the
 # manager's extents around it, or the frame window, as the manager running shows it; the window
@@ -656,7 +661,8 @@ case_manager_frame() {
     case $(frame_from) in
     extents)
         [ -n "$(fact extents_left "$file")" ] || fail "$manager tells no frame extents"
-        [ "${INVISIBLE_BORDERS[$manager]:-}" = yes ] || [ "$frame" = "$(seen_frame "$file")" ] ||
+        [ "${MANAGER_FACT["$manager invisible-borders"]:-}" = yes ] ||
+            [ "$frame" = "$(seen_frame "$file")" ] ||
             fail "the frame window ($frame) is not the frame the extents tell"
         ;;
     frame) [ -z "$(fact extents_left "$file")" ] || fail "$manager tells frame extents after all" ;;
@@ -668,7 +674,10 @@ case_manager_frame() {
     expect_pinned_size "$(fact client_width "$file")" "$(fact client_height "$file")"
 
     # Every place and size the frame window had from its first showing on; one only, the last,
-    # unless the manager would not tell its frame beforehand.
+    # where the manager tells its frame beforehand, so that the window is never seen at another
+    # size (the others frame it as they take it on, and the window fits itself then). mutter
+    # tells it, but maps its frame window before it gives it its size; as it composites, what is
+    # seen is what it paints, not that window.
     stop_watch
     local shown
     shown=$(awk -v frame="$(fact frame "$file")" '
@@ -676,7 +685,9 @@ case_manager_frame() {
         $2 == frame && $1 == "map" && !mapped { mapped = 1; print now }
         $2 == frame && $1 == "configure" && mapped { print now }' "$WORK/watch" | uniq)
     note "the frame as shown: $(tr '\n' ';' <<<"$shown")"
-    if [ "${TELLS_FRAME_EARLY[$manager]}" = yes ]; then
+    manager_fact "$manager" told-early
+    if [ "$FACT" = yes ] &&
+        [ "${MANAGER_FACT["$manager sized-after-map"]:-}" != yes ]; then
         [ "$shown" = "$frame" ] || fail "the frame was seen at another place or size"
     fi
     expect_first_fit_prompt
@@ -730,9 +741,11 @@ case_manager_request() {
     before=$(facts_of "$WORK/before" "${geometry[@]}")
     after=$(facts_of "$WORK/after" "${geometry[@]}")
     note "$manager, $request: $before-> $after, state $(fact state "$WORK/after")"
-    if grep -qw "$request" <<<"${REFUSES[$manager]}"; then
-        [ "$before" = "$after" ] || fail "$manager did $request the window"
-    fi
+    # Turned down, or not known: nothing changes.
+    manager_fact "$manager" "$request"
+    case $FACT in
+    refused | unknown) [ "$before" = "$after" ] || fail "$manager did $request the window" ;;
+    esac
     expect_frames
     layout "$WORK/later"
     [ "$(facts_of "$WORK/later" "${geometry[@]}")" = "$after" ] ||
@@ -762,8 +775,8 @@ case_manager_extents_maximized() {
         extents_top extents_bottom)"
     "$XDRIVE" extents "$WINDOW" "$((left + 3)),$((right + 5)),$((top + 7)),$((bottom + 9))" ||
         fail "cannot set the extents"
-    # The program fits a frame that changed once it has stayed so for a moment of its own (150
-    # ms); a second is well past that, and the frames after it show that the program went on.
+    # The program fits a frame that changed once it has stayed so for a moment of its own
+    # (150 ms); a second is well past that, and the frames after it show that the program went on.
     sleep 1
     expect_frames
     layout "$WORK/after"

@@ -180,7 +180,7 @@ expect_display_lost() {
 }
 
 # $1: the signal with which the server ends (TERM: an orderly shutdown that closes every
-# connection; KILL: the connections just break).
+# connection; KILL: the connections just break), in its turn (holding xserver.sh's lock).
 x_gone_while_drawing() {
     start_server
     start_program "$PELMORA"

@@ -1,8 +1,9 @@
-// A stand-in window manager that offers to tell a window's frame before the window is shown and
-// never does, as a manager that is stuck or busy: it takes the redirection of the root's children,
-// names itself through _NET_SUPPORTING_WM_CHECK, lists _NET_REQUEST_FRAME_EXTENTS in
-// _NET_SUPPORTED, and then maps the windows that ask to be mapped (without that nothing could
-// ever be seen) and answers nothing else: no extents, no frame, no configure request carried out.
+// A stand-in window manager (one of the tests' own, in place of a real one) that offers to tell a
+// window's frame before the window is shown and never does, as a manager that is stuck or busy: it
+// takes the redirection of the root's children, names itself through _NET_SUPPORTING_WM_CHECK,
+// lists _NET_REQUEST_FRAME_EXTENTS in _NET_SUPPORTED, and then maps the windows that ask to be
+// mapped (without that nothing could ever be seen) and answers nothing else: no extents, no frame,
+// no configure request carried out.
 //
 //   mute_manager SECONDS
 //

@@ -1,6 +1,6 @@
-// A window manager of the tests' own, standing in for the kinds of manager the program must cope
-// with where no packaged manager does it on demand. It reparents each window it takes on into a
-// frame window with the room given around it, the server grabbed meanwhile, as managers do; says
+// A stand-in window manager: one of the tests' own, playing the kinds of manager the program must
+// cope with where no packaged manager does it on demand. It reparents each window it takes on into
+// a frame window with the room given around it, the server grabbed meanwhile, as managers do; says
 // the frame in the window's _NET_FRAME_EXTENTS; and places the frame's corner where the window
 // asked to be (north-west gravity).
 //

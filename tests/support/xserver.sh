@@ -7,7 +7,7 @@
 # A server that probes a display number already in use removes that server's socket file, so
 # Xvfb's own search for a free number (-displayfd alone) breaks a server running beside it. The
 # number is chosen here instead, and choosing, starting and stopping take turns under one lock
-# (held on fd 5) for every case of every suite.
+# (held on fd 5) for every case of every suite: a case's turn is the time it holds that lock.
 FIRST_DISPLAY=300
 LAST_DISPLAY=499
 XVFB_PID=

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# stop_server of xserver.sh, against a real Xvfb: in its turn it removes what a killed server left
-# behind; when another holds the turn for longer than it may wait, it still ends its server but
-# leaves the files, which may by then be another server's, and fails.
+# stop_server of xserver.sh, against a real Xvfb: in its turn (holding xserver.sh's lock) it removes
+# what a killed server left behind; when another holds the turn for longer than it may wait, it
+# still ends its server but leaves the files, which may by then be another server's, and fails.
 set -uo pipefail
 
 WORK=$(mktemp -d)
