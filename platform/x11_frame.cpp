@@ -23,10 +23,12 @@
 //
 // What changes. Only the size, so the frame's corner stays where it is, where the user dragged it
 // too; when the manager ends with none after it, the window itself goes to the corner its frame
-// had, at the whole size. A manager that puts the window back to the size it had before, by the
-// old size hints it read as it took the window on, is asked again, MOST_ASKED_AGAIN times at the
-// most (a ConfigureNotify from before the request is no answer to it). A size the manager gives
-// for full screen or maximised is not fought.
+// had, at the whole size, and a manager that takes the window on from one that left it where its
+// client area was (within the settle, before it could go to the corner) is asked to put its frame
+// at that corner. A manager that puts the window back to the size it had before, by the old size
+// hints it read as it took the window on, is asked again, MOST_ASKED_AGAIN times at the most (a
+// ConfigureNotify from before the request is no answer to it). A size the manager gives for full
+// screen or maximised is not fought.
 //
 // Before the window is first shown, a manager that offers to tell its frame
 // (_NET_REQUEST_FRAME_EXTENTS) is asked, and waited for only until it has shown whether it answers:
@@ -257,8 +259,8 @@ bool askForExtents(Display* display, Window window) {
     return answered;
 }
 
-// The size hints for the size asked for, then the size itself; at the corner given too, for a
-// window that no frame holds in place.
+// The size hints for the size asked for, then the size itself; at the corner the frame had too,
+// for a window its manager gave up.
 void ask(Display* display, Window window, const WindowPlan& plan, FrameFit* fit, bool toCorner) {
     setSizeHints(display, window, plan, fit->width, fit->height);
     fit->askedAt = NextRequest(display);
@@ -428,7 +430,12 @@ Told fitToFrame(Display* display, Window window, const WindowPlan& plan, FrameFi
     const long height = plan.height - frame.top - frame.bottom;
     const int clientWidth = width > 0 ? static_cast<int>(width) : 1;
     const int clientHeight = height > 0 ? static_cast<int>(height) : 1;
-    const bool toCorner = fit->toCorner && fit->frame == 0;
+    // A window its manager gave up keeps the corner its frame had: with no frame it goes there
+    // itself, and a manager that framed it meanwhile where the one before left it (where its
+    // client area was) is asked to put the new frame there.
+    const bool toCorner =
+        fit->toCorner && (fit->frame == 0 || fit->frameX + fit->insetX != fit->cornerX ||
+                          fit->frameY + fit->insetY != fit->cornerY);
     fit->toCorner = false;
     if (clientWidth == fit->width && clientHeight == fit->height && !toCorner) {
         return told;
