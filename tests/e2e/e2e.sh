@@ -987,8 +987,10 @@ case_stand_in_refuses() {
 # A manager replaced by another a moment after it gave the frame up (the stand-in ends and starts
 # again 50 ms later; it holds a window of one size to the size it took it on with): the new one
 # takes the window on with the size that fits its frame, as the window did not fit the moment
-# between; three times over. Then one that lists extents but writes none takes over with a frame
-# of its own: the window fits its frame window, not the extents the one before left.
+# between; three times over, and once more with the window left where its client area was, as i3
+# leaves it, where the new frame goes back to the old one's corner. Then one that lists extents
+# but writes none takes over with a frame of its own: the window fits its frame window, not the
+# extents the one before left.
 case_stand_in_restarts() {
     start_server
     start_stand_in --answer --hints taken
@@ -1006,11 +1008,15 @@ case_stand_in_restarts() {
         expect_frames
         frame_fitted || fail "round $round: the frame is $(seen_frame "$WORK/layout")"
     done
+    tell_stand_in "restart 50 client"
+    wait_for "$START_SECONDS" "the stand-in to start again" stand_in_started 5
+    wait_for "$START_SECONDS" "the new frame to be at the old one's corner" frame_fitted
+    expect_frames
     tell_stand_in quiet
     tell_stand_in "hints changed"
     tell_stand_in "frame 8,8,40,8"
     tell_stand_in "restart 50"
-    wait_for "$START_SECONDS" "the stand-in to start again" stand_in_started 5
+    wait_for "$START_SECONDS" "the stand-in to start again" stand_in_started 6
     FRAME_FROM[stand-in]=frame
     wait_for "$START_SECONDS" "the window to fit the frame window" frame_fitted
     client_is "$((WINDOW_W - 16))x$((WINDOW_H - 48))" ||

@@ -21,9 +21,11 @@
 //     frame L,R,T,B      a new frame for every window, as a new theme makes it, and its extents
 //     quiet              from now on it writes no extents, though it still lists them as supported
 //     hints WHEN         from now on it reads the size hints WHEN, as --hints says
-//     restart MS         gives every window up as a manager does that ends (each back on the root
-//                        at its frame's corner, the extents left behind), ends its connection,
-//                        and MS milliseconds later starts again, a new manager taking them on
+//     restart MS [client]
+//                        gives every window up as a manager does that ends (each back on the root
+//                        at its frame's corner, or with client where its client area was, as i3
+//                        leaves them; the extents left behind), ends its connection, and MS
+//                        milliseconds later starts again, a new manager taking them on
 //
 // On standard output, one line each as it happens: "ready" once it manages the screen,
 // "framed WINDOW WIDTHxHEIGHT" as it takes a window on, "request WINDOW WIDTHxHEIGHT" for every
@@ -383,9 +385,9 @@ bool start() {
     return true;
 }
 
-// As a manager that ends: every window back on the root where its frame's corner was, its frame
-// gone; the windows' extents stay as they were.
-void stop() {
+// As a manager that ends: every window back on the root where its frame's corner was (or, with
+// atClient, where its client area was), its frame gone; the windows' extents stay as they were.
+void stop(bool atClient) {
     Display* display = manager.display;
     for (const auto& [window, client] : manager.clients) {
         if (client.frame == 0) {
@@ -393,7 +395,12 @@ void stop() {
         }
         XWindowAttributes frame{};
         XGetWindowAttributes(display, client.frame, &frame);
-        XReparentWindow(display, window, manager.root, frame.x, frame.y);
+        int x = frame.x, y = frame.y;
+        if (atClient) {
+            Window child = 0;
+            XTranslateCoordinates(display, window, manager.root, 0, 0, &x, &y, &child);
+        }
+        XReparentWindow(display, window, manager.root, x, y);
         XRemoveFromSaveSet(display, window);
         XDestroyWindow(display, client.frame);
     }
@@ -442,8 +449,13 @@ bool command(const std::string& line) {
         return parseHints(line.c_str() + 6, &options.hints);
     }
     if (line.rfind("restart ", 0) == 0) {
-        const long gap = std::strtol(line.c_str() + 8, nullptr, 10);
-        stop();
+        char* rest = nullptr;
+        const long gap = std::strtol(line.c_str() + 8, &rest, 10);
+        const std::string_view where = rest;
+        if (where != "" && where != " client") {
+            return false;
+        }
+        stop(where == " client");
         std::this_thread::sleep_for(std::chrono::milliseconds(gap));
         return start();
     }
