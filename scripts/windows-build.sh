@@ -193,7 +193,7 @@ build_googletest() {
     [ "$(cat "$prefix/recipe" 2>/dev/null)" = "$recipe" ] && return 0
     echo "windows: building GoogleTest ($version) for Windows" >&2
     rm -rf "$prefix" "$WINDOWS_DEPS/googletest-build" "$WINDOWS_DEPS/googletest.log"
-    build_dependency googletest /usr/src/googletest "$prefix" -DBUILD_GMOCK=OFF
+    build_dependency googletest /usr/src/googletest "$prefix" -DBUILD_GMOCK=OFF || return 1
     echo "$recipe" >"$prefix/recipe"
 }
 

@@ -3,6 +3,7 @@
 #
 #   windows_deps.sh unpack FOLDER
 #   windows_deps.sh fresh FOLDER LINUX_BUILD
+#   windows_deps.sh stamps FOLDER
 #
 # "unpack": made-up source packages of an ODE in FOLDER, a sample or test file in each folder that
 # is left out, unpacked by unpack_ode: the library's files and Debian's patches to them are there,
@@ -16,6 +17,8 @@
 # older build. The library names no folder it was built in, a second build fetches nothing, and the
 # program and its tests built against it pass the physics suite under Wine (the Wine of
 # build-windows/, which scripts/test starts), the fixed-seed scenes compared with LINUX_BUILD's.
+#
+# "stamps": a dependency whose build fails leaves no recipe behind.
 set -uo pipefail
 export LC_ALL=C
 
@@ -182,9 +185,39 @@ case_fresh() {
     rm -rf "$FOLDER"
 }
 
+# A dependency whose build fails leaves no recipe, so that the next build tries again, also where
+# the caller handles the failure (errexit is off in a function called so, as build_windows calls
+# them).
+case_stamps() {
+    local deps=$FOLDER/deps
+    rm -rf "$FOLDER"
+    # shellcheck source=scripts/windows-build.sh
+    PELMORA_WINDOWS_DEPS=$deps source "$SOURCE/scripts/windows-build.sh"
+    private_apt() {
+        echo "private_apt $*: fails here" >&2
+        return 1
+    }
+    # As an installation cut short fails: with part of it in place.
+    build_dependency() {
+        mkdir -p "$3"
+        echo "build_dependency $1: fails here" >&2
+        return 1
+    }
+    local dependency
+    for dependency in ode googletest; do
+        mkdir -p "$deps"
+        if "build_$dependency" 2>>"$WORK/log"; then
+            fail "$dependency: a build that failed was taken"
+        fi
+        [ ! -e "$deps/$dependency/recipe" ] || fail "$dependency: a build that failed left its recipe"
+    done
+    rm -rf "$FOLDER"
+}
+
 case $CASE in
 unpack) case_unpack ;;
 fresh) case_fresh ;;
+stamps) case_stamps ;;
 *) fail "no such case" ;;
 esac
 note passed
