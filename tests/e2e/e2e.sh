@@ -1109,8 +1109,9 @@ case_wayland_native() {
 # A manager that offers to tell its frame before the window is shown and never does, as one that
 # is stuck (support/mute_manager.cpp, built beside xdrive: it maps what asks to be mapped and does
 # nothing else). The program waits for it no longer than a bound of its own, a fraction of a
-# second: the window is shown, asked to be mapped well within a second of asking for the frame,
-# and draws.
+# second: the window is shown, asked to be mapped within two seconds of asking for the frame (a
+# limit loose enough for a loaded sanitizer run, and far below the seconds a wait for the answer
+# would take), and draws.
 readonly MUTE_MANAGER_LONGEST_WAIT_MS=2000
 case_manager_mute() {
     start_server
