@@ -3,13 +3,13 @@
 // The window follows its manager for its whole life, from the message poll, never waiting.
 //
 // Where the frame comes from. The manager's _NET_FRAME_EXTENTS count only where the manager that
-// runs lists them in _NET_SUPPORTED and wrote them for this window (or answered the request with
-// them) since the window last left a frame: extents a manager leaves behind when it ends or is
-// replaced count for nothing, nor do extents some other client writes. Elsewhere the frame is
-// what the server shows: the frame window the manager reparented the window into (its ancestor
-// under the root), or the window's own X border where there is none. A frame window with an
-// alpha channel tells nothing (a compositor blends it, and it may hold a shadow), nor does one
-// that does not hold the window yet (KWin's starts at 1 x 1).
+// runs lists them in _NET_SUPPORTED and wrote them for this window (as it was made, too, before
+// it was watched; or answered the request with them) since the window last left a frame: extents
+// a manager leaves behind when it ends or is replaced count for nothing, nor do extents some
+// other client writes. Elsewhere the frame is what the server shows: the frame window the manager
+// reparented the window into (its ancestor under the root), or the window's own X border where
+// there is none. A frame window with an alpha channel tells nothing (a compositor blends it, and
+// it may hold a shadow), nor does one that does not hold the window yet (KWin's starts at 1 x 1).
 //
 // When it is fitted. The first frame the window is in (also that of a manager started after the
 // window is shown) is fitted at once, and so is all the manager says of it while it makes it, for
@@ -30,10 +30,11 @@
 // ConfigureNotify from before the request is no answer to it). A size the manager gives for full
 // screen or maximised is not fought.
 //
-// Before the window is first shown, a manager that offers to tell its frame
-// (_NET_REQUEST_FRAME_EXTENTS) is asked, and waited for only until it has shown whether it answers:
-// it carries out a probe window's resize after the request. Elsewhere the window asks for its size
-// within a frame of being framed, and the manager carries it out in its own time.
+// Before the window is first shown, it fits the extents its manager wrote on it as it was made,
+// and a manager that offers to tell its frame (_NET_REQUEST_FRAME_EXTENTS) is asked, and waited
+// for only until it has shown whether it answers: it carries out a probe window's resize after the
+// request. Elsewhere the window asks for its size within a frame of being framed, and the manager
+// carries it out in its own time.
 #include "platform/x11_frame.h"
 
 #include <X11/Xatom.h>
@@ -507,12 +508,23 @@ void describeWindow(Display* display, unsigned long window, const WindowPlan& pl
         setMotifHints(display, window, plan);
     }
     setSizeHints(display, window, plan, plan.width, plan.height);
-    if (plan.framed && managerRuns(display) &&
-        managerSupports(display, atoms[NET_REQUEST_FRAME_EXTENTS])) {
-        if (askForExtents(display, window)) {
-            frameFit->extentsCurrent = true;
-            fitToFrame(display, window, plan, frameFit);
-        }
+    if (!plan.framed || !managerRuns(display)) {
+        XSync(display, False);
+        return;
+    }
+    // Extents already on the window as it begins to be watched are the running manager's, written
+    // as the window was made (no other client knows it yet): compiz writes them then, and not
+    // again when asked, as they have not changed.
+    std::array<long, 4> extents{};
+    frameFit->extentsCurrent =
+        managerSupports(display, atoms[NET_FRAME_EXTENTS]) &&
+        readLongs(display, window, atoms[NET_FRAME_EXTENTS], XA_CARDINAL, extents.data(), 4) == 4;
+    if (managerSupports(display, atoms[NET_REQUEST_FRAME_EXTENTS]) &&
+        askForExtents(display, window)) {
+        frameFit->extentsCurrent = true;
+    }
+    if (frameFit->extentsCurrent) {
+        fitToFrame(display, window, plan, frameFit);
     }
     XSync(display, False);
 }

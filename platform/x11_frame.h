@@ -27,6 +27,7 @@ struct WindowPlan {
 // or the window's own border.
 struct FrameFit {
     bool extentsCurrent;  // the extents were set, or answered, since the window last left a frame
+                          // (or were on it as it began to be watched)
     long long firstUntil; // until when, in steady milliseconds, the first frame the window is in
                           // is still being made and is fitted at once; 0: none yet
     unsigned long frame;  // the manager's frame window (our ancestor under the root); 0: none
@@ -55,7 +56,8 @@ void startFrames(_XDisplay* display);
 
 // Before the window is first shown: WM_CLASS, the size hints with the place asked for, the Motif
 // hints of what it offers; where a manager runs and offers to tell its frame beforehand, asks
-// and waits a short moment for the answer, and fits at once if it came.
+// and waits a short moment for the answer, and fits at once if it came, or if the manager had
+// written the extents on the window already.
 void describeWindow(_XDisplay* display, unsigned long window, const WindowPlan& plan,
                     FrameFit* fit);
 

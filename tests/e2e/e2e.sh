@@ -1046,6 +1046,25 @@ case_stand_in_answers_late() {
     quit_with_escape
 }
 
+# A manager that writes the window's extents as the window is created, before the program
+# watches it, and not again when asked, as they have not changed, and makes no frame window, as
+# compiz does: the window fits them before it is shown, and is taken on at the size that fits.
+case_stand_in_created_extents() {
+    start_server
+    start_stand_in --created-extents
+    start_pelmora
+    wait_window
+    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    local fitted taken
+    fitted="$(fact client_width "$WORK/layout")x$(fact client_height "$WORK/layout")"
+    taken=$(grep '^framed ' "$WORK/stand-in" | head -n 1 | cut -d' ' -f3)
+    note "taken on at $taken"
+    [ "$taken" = "$fitted" ] || fail "the window was shown at $taken, not $fitted"
+    expect_pinned_size "${fitted%x*}" "${fitted#*x}"
+    expect_frames
+    quit_with_escape
+}
+
 # A manager that makes no frame window but gives the window an X border, and publishes no
 # extents, as tiling managers do: the window gives up the border's room.
 case_stand_in_border() {
@@ -1171,6 +1190,7 @@ run_case() {
     stand-in-answers-late) case_stand_in_answers_late ;;
     stand-in-destroys) case_stand_in_destroys ;;
     stand-in-border) case_stand_in_border ;;
+    stand-in-created-extents) case_stand_in_created_extents ;;
     wayland-native) case_wayland_native ;;
     wayland-driver-asked) case_wayland_driver_asked ;;
     manager-mute) case_manager_mute ;;

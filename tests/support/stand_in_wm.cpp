@@ -12,6 +12,10 @@
 //     --answer-late MS   offers it; marks every new window with extents of nothing, and when asked
 //                        takes them away first, and answers MS milliseconds later
 //     --destroy-asked    offers it, and destroys the window it is asked about instead
+//     --created-extents  offers it; writes each window's extents as the window is created, and
+//                        again only where they changed, so that the request finds them written
+//                        already; makes no frame window, but moves the window by the frame's room
+//                        (compiz with its decorator)
 //     --hints WHEN       when it reads a window's size hints, by which it turns down a request for
 //                        another size of a window of one size: "changed" (whenever they change;
 //                        the default), "refused" (as it takes the window on, and again once it has
@@ -61,6 +65,7 @@ struct Options {
     Hints hints = Hints::CHANGED;
     bool quiet = false; // writes no extents
     int border = 0;     // the X border it gives windows in place of a frame window; 0: none
+    bool createdExtents = false; // writes extents as windows are created; makes no frame window
 };
 
 struct Client {
@@ -109,6 +114,26 @@ void setExtents(Window window, const std::array<long, 4>& extents) {
         return;
     }
     setLongs(window, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents.data(), 4);
+}
+
+// Writes the extents only where the window has others, as compiz does.
+void setChangedExtents(Window window, const std::array<long, 4>& extents) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    bool same = false;
+    if (XGetWindowProperty(manager.display, window, atom("_NET_FRAME_EXTENTS"), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 4) {
+        same = std::memcmp(data, extents.data(), sizeof(long) * 4) == 0;
+    }
+    if (data) {
+        XFree(data);
+    }
+    if (!same) {
+        setExtents(window, extents);
+    }
 }
 
 void readHints(Window window, Client* client) {
@@ -168,9 +193,16 @@ void takeOn(Window window) {
     client.width = attributes.width;
     client.height = attributes.height;
     readHints(window, &client);
-    if (options.border > 0) {
+    if (options.border > 0 || options.createdExtents) {
         XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask);
-        XSetWindowBorderWidth(display, window, static_cast<unsigned>(options.border));
+        if (options.createdExtents) {
+            // The frame's corner where the window asked to be, the window inside it.
+            setChangedExtents(window, options.frame);
+            XMoveWindow(display, window, attributes.x + static_cast<int>(options.frame[0]),
+                        attributes.y + static_cast<int>(options.frame[2]));
+        } else {
+            XSetWindowBorderWidth(display, window, static_cast<unsigned>(options.border));
+        }
         XMapWindow(display, window);
         manager.clients[window] = client;
         XUngrabServer(display);
@@ -271,7 +303,11 @@ void configure(const XConfigureRequestEvent& request) {
 void answer(Window window) {
     switch (options.asked) {
     case Asked::ANSWER:
-        setExtents(window, options.frame);
+        if (options.createdExtents) {
+            setChangedExtents(window, options.frame);
+        } else {
+            setExtents(window, options.frame);
+        }
         break;
     case Asked::ANSWER_LATE:
         XDeleteProperty(manager.display, window, atom("_NET_FRAME_EXTENTS"));
@@ -296,9 +332,14 @@ void handle(const XEvent& event) {
         configure(event.xconfigurerequest);
         break;
     case CreateNotify:
-        if (options.asked == Asked::ANSWER_LATE && event.xcreatewindow.parent == manager.root &&
-            !event.xcreatewindow.override_redirect) {
+        if (event.xcreatewindow.parent != manager.root || event.xcreatewindow.override_redirect ||
+            event.xcreatewindow.window == manager.check) {
+            break;
+        }
+        if (options.asked == Asked::ANSWER_LATE) {
             setExtents(event.xcreatewindow.window, {0, 0, 0, 0});
+        } else if (options.createdExtents) {
+            setChangedExtents(event.xcreatewindow.window, options.frame);
         }
         break;
     case UnmapNotify: {
@@ -479,6 +520,9 @@ bool parseOptions(int argc, char** argv) {
             ++i;
         } else if (option == "--destroy-asked") {
             options.asked = Asked::DESTROY;
+        } else if (option == "--created-extents") {
+            options.asked = Asked::ANSWER;
+            options.createdExtents = true;
         } else if (option == "--hints" && value && parseHints(value, &options.hints)) {
             ++i;
         } else {
