@@ -324,8 +324,10 @@ struct Frame {
 };
 
 // Follows the window's frame window as the server shows it: which it is now, watched for its
-// moves, and its place and size.
-void followFrameWindow(Display* display, Window window, FrameFit* fit) {
+// moves, and its place and size, with its attributes into outer where given. False if there is a
+// frame window and it is going.
+bool followFrameWindow(Display* display, Window window, FrameFit* fit,
+                       XWindowAttributes* outer = nullptr) {
     const Window top = topLevelOf(display, window);
     const Window frame = top == window ? 0 : top;
     const OthersMayBeGone frameMayBeGone;
@@ -336,13 +338,21 @@ void followFrameWindow(Display* display, Window window, FrameFit* fit) {
         fit->formerFrame = fit->frame;
     }
     fit->frame = frame;
-    XWindowAttributes outer{};
-    if (frame != 0 && XGetWindowAttributes(display, frame, &outer)) {
-        fit->frameX = outer.x;
-        fit->frameY = outer.y;
-        fit->frameWidth = outer.width + 2 * outer.border_width;
-        fit->frameHeight = outer.height + 2 * outer.border_width;
+    XWindowAttributes attributes{};
+    if (frame == 0) {
+        return true;
     }
+    if (!XGetWindowAttributes(display, frame, &attributes)) {
+        return false;
+    }
+    fit->frameX = attributes.x;
+    fit->frameY = attributes.y;
+    fit->frameWidth = attributes.width + 2 * attributes.border_width;
+    fit->frameHeight = attributes.height + 2 * attributes.border_width;
+    if (outer) {
+        *outer = attributes;
+    }
+    return true;
 }
 
 // How far what the server shows tells the frame.
@@ -363,7 +373,10 @@ Told measureFrame(Display* display, Window window, FrameFit* fit, Frame* frame) 
     if (!XGetWindowAttributes(display, window, &own)) {
         return Told::NOTHING;
     }
-    followFrameWindow(display, window, fit);
+    XWindowAttributes outer{};
+    if (!followFrameWindow(display, window, fit, &outer)) {
+        return Told::NOTHING; // the frame is going; what comes next will say what follows
+    }
     // The client area's corner on the root.
     const Window root = DefaultRootWindow(display);
     int clientX = 0, clientY = 0;
@@ -376,13 +389,6 @@ Told measureFrame(Display* display, Window window, FrameFit* fit, Frame* frame) 
     *frame = Frame{border, border, border, border};
     int cornerX = own.x, cornerY = own.y;
     if (fit->frame != 0) {
-        XWindowAttributes outer{};
-        {
-            const OthersMayBeGone frameMayBeGone;
-            if (!XGetWindowAttributes(display, fit->frame, &outer)) {
-                return Told::NOTHING; // the frame is going; what comes next will say what follows
-            }
-        }
         cornerX = fit->frameX;
         cornerY = fit->frameY;
         if (hasAlpha(outer)) {

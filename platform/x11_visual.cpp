@@ -192,27 +192,26 @@ VisualChoice chooseVisual(Display* display, const FormatRequest& request) {
                      [](const Config& a, const Config& b) { return rank(a, b) < 0; });
     // The colour bits asked for, else as many as the screen has (5 and 6 on a 16-bit one).
     const std::array<int, 2> channelBits = {request.colorBits / 3, 1};
-    // No alpha asked for is a minimum of none, which alpha meets: it is looked for apart.
+    // No alpha asked for is a minimum of none, which alpha meets: it is looked for apart, and the
+    // first that fits otherwise is kept for a screen whose every OpenGL visual has alpha, as one
+    // of 15 bits whose OpenGL visuals are all of depth 32.
+    const Config* withAlpha = nullptr;
     for (const int bits : channelBits) {
         for (const Config& config : configs) {
-            if (fits(config, request, bits) &&
-                (request.alphaBits > 0 ||
-                 (config.alpha == 0 && !visualHasAlpha(display, config.visual)))) {
+            if (!fits(config, request, bits)) {
+                continue;
+            }
+            if (request.alphaBits > 0 ||
+                (config.alpha == 0 && !visualHasAlpha(display, config.visual))) {
                 return VisualChoice{config.visual, false};
             }
-        }
-    }
-    // A screen whose every OpenGL visual has alpha, as one of 15 bits whose OpenGL visuals are
-    // all of depth 32.
-    for (const int bits : channelBits) {
-        for (const Config& config : configs) {
-            if (fits(config, request, bits)) {
-                return VisualChoice{config.visual, request.alphaBits == 0 &&
-                                                       visualHasAlpha(display, config.visual)};
+            if (!withAlpha) {
+                withAlpha = &config;
             }
         }
     }
-    return VisualChoice{0, false};
+    return withAlpha ? VisualChoice{withAlpha->visual, visualHasAlpha(display, withAlpha->visual)}
+                     : VisualChoice{0, false};
 }
 
 void fillAlpha() {

@@ -58,7 +58,7 @@ bool isMarker(const Received& r) {
     return r.id == MSG_KEYUP && r.wParam == KEY_SPACE;
 }
 
-class Contract : public ::testing::Test {
+class Contract : public RecordingWindowTest {
   protected:
     void SetUp() override {
         std::string why;
@@ -67,40 +67,16 @@ class Contract : public ::testing::Test {
         received.clear();
         during.clear();
         paintHandledHere = false;
-        // Unique on the display that tests of other processes share.
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        title_ = std::string("Pelmora ") + test->name() + " " + std::to_string(getpid());
+        title_ = testTitle();
     }
 
-    void TearDown() override {
-        if (renderContext_ || deviceContext_) {
-            destroyGLContext(window_, deviceContext_, renderContext_);
-        }
-        if (window_) {
-            destroyWindow(window_);
-        }
-        drain();
-    }
-
-    // The window as the program makes it: created, then given its OpenGL context, which shows it
-    // on either backend.
+    // The window as the program makes it, shown, with nothing left in the queue.
     void openWindow() {
-        window_ = createWindow(RECORDING_CLASS, title_.c_str(), STYLE, LEFT, TOP, WIDTH, HEIGHT);
-        ASSERT_NE(window_, nullptr) << lastPlatformError();
-        ASSERT_TRUE(createGLContext(window_, &deviceContext_, &renderContext_))
-            << lastPlatformError();
+        ASSERT_NO_FATAL_FAILURE(createRecordingWindow(title_));
         backend::Facts facts{};
         ASSERT_TRUE(backend::facts(window(), &facts)) << "the window system shows no " << title_;
         ASSERT_TRUE(drain()) << "the queue never ran empty";
         received.clear();
-    }
-
-    void closeWindow() {
-        destroyGLContext(window_, deviceContext_, renderContext_);
-        destroyWindow(window_);
-        window_ = nullptr;
-        deviceContext_ = nullptr;
-        renderContext_ = nullptr;
     }
 
     backend::TestWindow window() const { return {window_, title_}; }
@@ -110,9 +86,6 @@ class Contract : public ::testing::Test {
     }
 
     std::string title_;
-    WindowHandle window_ = nullptr;
-    DeviceContextHandle deviceContext_ = nullptr;
-    RenderContextHandle renderContext_ = nullptr;
 };
 
 TEST_F(Contract, CreationAndDestructionReachTheProcedureDuringTheCalls) {

@@ -8,13 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "app/gl_context.h"
 #include "app/window.h"
 #include "platform/platform.h"
-#include "platform/x11_watch.h"
 #include "platform/x11_errors.h"
+#include "platform/x11_watch.h"
 #include "recording.h"
 #include "x_display.h"
 
@@ -26,7 +25,7 @@ constexpr int WIDTH = WINDOW_WIDTH;
 constexpr int HEIGHT = WINDOW_HEIGHT;
 constexpr std::uint32_t STYLE = WINDOW_STYLE;
 
-class PlatformTest : public ::testing::Test {
+class PlatformTest : public RecordingWindowTest {
   protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr)
@@ -34,35 +33,18 @@ class PlatformTest : public ::testing::Test {
         ASSERT_TRUE(registerRecordingClass()) << lastPlatformError();
         ASSERT_TRUE(x_.isOpen()) << "the test cannot open the X display";
         received.clear();
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        title_ = std::string("Pelmora ") + test->name() + " " + std::to_string(getpid());
+        title_ = testTitle();
     }
 
-    void TearDown() override {
-        if (renderContext_ || deviceContext_) {
-            destroyGLContext(window_, deviceContext_, renderContext_);
-        }
-        if (window_) {
-            destroyWindow(window_);
-        }
-        drain();
-    }
-
-    // The window as the program makes it: created, then given its OpenGL context.
+    // The window as the program makes it, and its X window.
     void openWindow() {
-        window_ = createWindow(RECORDING_CLASS, title_.c_str(), STYLE, LEFT, TOP, WIDTH, HEIGHT);
-        ASSERT_NE(window_, nullptr) << lastPlatformError();
-        ASSERT_TRUE(createGLContext(window_, &deviceContext_, &renderContext_))
-            << lastPlatformError();
+        ASSERT_NO_FATAL_FAILURE(createRecordingWindow(title_));
         xWindow_ = x_.findByTitle(title_);
         ASSERT_NE(xWindow_, 0u) << "no X window titled " << title_;
     }
 
     XDisplay& x_ = XDisplay::shared();
     std::string title_;
-    WindowHandle window_ = nullptr;
-    DeviceContextHandle deviceContext_ = nullptr;
-    RenderContextHandle renderContext_ = nullptr;
     XDisplay::WindowId xWindow_ = 0;
 };
 
@@ -70,11 +52,7 @@ class PlatformTest : public ::testing::Test {
 TEST_F(PlatformTest, PeekWithNoWindowLeftFindsNothing) {
     openWindow();
     ASSERT_TRUE(drain());
-    destroyGLContext(window_, deviceContext_, renderContext_);
-    destroyWindow(window_);
-    window_ = nullptr;
-    deviceContext_ = nullptr;
-    renderContext_ = nullptr;
+    closeWindow();
     Message message{};
     EXPECT_FALSE(peekMessage(&message));
 }

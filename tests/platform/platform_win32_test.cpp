@@ -32,7 +32,7 @@ HWND native(WindowHandle window) {
     return reinterpret_cast<HWND>(window);
 }
 
-class Win32PlatformTest : public ::testing::Test {
+class Win32PlatformTest : public RecordingWindowTest {
   protected:
     void SetUp() override {
         ASSERT_TRUE(registerRecordingClass()) << lastPlatformError();
@@ -41,24 +41,8 @@ class Win32PlatformTest : public ::testing::Test {
         paintHandledHere = false;
     }
 
-    void TearDown() override {
-        if (renderContext_ || deviceContext_) {
-            destroyGLContext(window_, deviceContext_, renderContext_);
-        }
-        if (window_) {
-            destroyWindow(window_);
-        }
-        drain();
-    }
-
-    void openWindow() {
-        window_ = createWindow(RECORDING_CLASS, "Pelmora test", STYLE, LEFT, TOP, WIDTH, HEIGHT);
-        ASSERT_NE(window_, nullptr) << lastPlatformError();
-    }
-
-    WindowHandle window_ = nullptr;
-    DeviceContextHandle deviceContext_ = nullptr;
-    RenderContextHandle renderContext_ = nullptr;
+    // The window alone, without its OpenGL context.
+    void openWindow() { createRecordingWindow("Pelmora test", true); }
 };
 
 TEST_F(Win32PlatformTest, ClassRecordHasEveryFieldAsGiven) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "app/gl_context.h"
+#include "app/window.h"
+
 std::vector<Received> received;
 std::string during;
 bool paintHandledHere = false;
@@ -87,4 +92,37 @@ bool drain() {
         translateAndDispatch(message);
     }
     return false;
+}
+
+std::string testTitle() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string("Pelmora ") + test->name() + " " + std::to_string(getpid());
+}
+
+void RecordingWindowTest::TearDown() {
+    if (renderContext_ || deviceContext_) {
+        destroyGLContext(window_, deviceContext_, renderContext_);
+    }
+    if (window_) {
+        destroyWindow(window_);
+    }
+    drain();
+}
+
+void RecordingWindowTest::createRecordingWindow(const std::string& title, bool bare) {
+    window_ = createWindow(RECORDING_CLASS, title.c_str(), WINDOW_STYLE, WINDOW_LEFT, WINDOW_TOP,
+                           WINDOW_WIDTH, WINDOW_HEIGHT);
+    ASSERT_NE(window_, nullptr) << lastPlatformError();
+    if (!bare) {
+        ASSERT_TRUE(createGLContext(window_, &deviceContext_, &renderContext_))
+            << lastPlatformError();
+    }
+}
+
+void RecordingWindowTest::closeWindow() {
+    destroyGLContext(window_, deviceContext_, renderContext_);
+    destroyWindow(window_);
+    window_ = nullptr;
+    deviceContext_ = nullptr;
+    renderContext_ = nullptr;
 }

@@ -1,6 +1,9 @@
 // What the platform suites share, on either backend: a window class whose procedure records every
-// message it receives, and taking messages from the queue as the frame loop does.
+// message it receives, a test with one window of it, and taking messages from the queue as the
+// frame loop does.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -51,3 +54,24 @@ bool drain();
 inline std::function<bool(const Received&)> receivedIs(std::uint32_t id, MessageParam wParam) {
     return [=](const Received& r) { return r.id == id && r.wParam == wParam; };
 }
+
+// A title of the running test's own, unique on a display that tests of other processes share.
+std::string testTitle();
+
+// A test with one window of RECORDING_CLASS at the program's place, size and style, closed with
+// its OpenGL context, if it has one, whatever the test left.
+class RecordingWindowTest : public ::testing::Test {
+  protected:
+    void TearDown() override;
+
+    // The window titled so, then, unless bare, its OpenGL context, which shows it on either
+    // backend; a fatal failure of the test if either is refused.
+    void createRecordingWindow(const std::string& title, bool bare = false);
+
+    // The window and its context destroyed, and forgotten.
+    void closeWindow();
+
+    WindowHandle window_ = nullptr;
+    DeviceContextHandle deviceContext_ = nullptr;
+    RenderContextHandle renderContext_ = nullptr;
+};
