@@ -376,8 +376,9 @@ void handle(const XEvent& event) {
     }
 }
 
-bool start() {
-    manager.display = XOpenDisplay(nullptr);
+// Takes the screen on, on a connection of its own, or on the one given, already open.
+bool start(Display* opened = nullptr) {
+    manager.display = opened ? opened : XOpenDisplay(nullptr);
     if (!manager.display) {
         std::fprintf(stderr, "stand_in_wm: cannot open the display\n");
         return false;
@@ -496,9 +497,12 @@ bool command(const std::string& line) {
         if (where != "" && where != " client") {
             return false;
         }
+        // The new connection is opened first, so that the gap is the one asked for, not the time
+        // a loaded machine takes to connect.
+        Display* next = XOpenDisplay(nullptr);
         stop(where == " client");
         std::this_thread::sleep_for(std::chrono::milliseconds(gap));
-        return start();
+        return start(next);
     }
     return false;
 }
