@@ -323,12 +323,28 @@ struct Frame {
     long left, right, top, bottom;
 };
 
+// The window is back on the root, its frame gone with the manager, whatever extents it left
+// behind: the window keeps the frame's corner.
+void leftFrame(FrameFit* fit) {
+    if (fit->frame != 0) {
+        fit->formerFrame = fit->frame;
+        fit->toCorner = true;
+        fit->cornerX = fit->frameX + fit->insetX;
+        fit->cornerY = fit->frameY + fit->insetY;
+    }
+    fit->frame = 0;
+    fit->extentsCurrent = false;
+}
+
 // Follows the window's frame window as the server shows it: which it is now, watched for its
 // moves, and its place and size, with its attributes into outer where given. False if there is a
 // frame window and it is going.
 bool followFrameWindow(Display* display, Window window, FrameFit* fit,
                        XWindowAttributes* outer = nullptr) {
     const Window top = topLevelOf(display, window);
+    if (top == window && fit->frame != 0) {
+        leftFrame(fit); // seen on the root before the news of it comes, as a fit may see it
+    }
     const Window frame = top == window ? 0 : top;
     const OthersMayBeGone frameMayBeGone;
     if (frame != fit->frame && frame != 0) {
@@ -549,18 +565,7 @@ void followFrame(Display* display, unsigned long window, const WindowPlan& plan,
         frameFit->formerParent = frameFit->parent;
         frameFit->parent = 0;
         if (event.xreparent.parent == DefaultRootWindow(display)) {
-            if (frameFit->frame != 0) {
-                frameFit->formerFrame = frameFit->frame;
-            }
-            // Back on the root: the manager has gone and its frame with it, whatever extents it
-            // left behind; the window keeps the frame's corner.
-            if (frameFit->frame != 0) {
-                frameFit->toCorner = true;
-                frameFit->cornerX = frameFit->frameX + frameFit->insetX;
-                frameFit->cornerY = frameFit->frameY + frameFit->insetY;
-            }
-            frameFit->frame = 0;
-            frameFit->extentsCurrent = false;
+            leftFrame(frameFit);
             frameFit->fitAt = nowMilliseconds() + FRAME_SETTLE.count();
             return;
         }
