@@ -104,7 +104,7 @@ TEST_F(ProgramRun, ShutdownReleasesTheContextThenTheWindowThenTheScene) {
             releases.push_back(key.substr(8));
         }
     }
-    const std::vector<std::string> expected = {"SDL_GL_DeleteContext", "SDL_DestroyWindow",
+    const std::vector<std::string> expected = {"glXDestroyContext", "XDestroyWindow",
                                                "dJointGroupDestroy", "dWorldDestroy"};
     EXPECT_EQ(releases, expected);
 }

@@ -365,19 +365,30 @@ expect_documented() {
     fail "the manual page does not list the line '$line'"
 }
 
+# A key to an X server, as xauth keeps it: 16 random bytes in hex.
+random_key() { od -An -N16 -tx1 /dev/urandom | tr -d ' \n'; }
+
 case_no_display() {
-    mkdir -m 700 "$WORK/runtime"
     local number
     number=$(unused_display_number 4242)
-    local quiet=(-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
-    # Nothing to connect to at all.
-    expect_startup_failure "cannot create the window" "${quiet[@]}" -u XDG_RUNTIME_DIR
-    # A session directory but no display: SDL goes through its drivers and finds only the ones
-    # that show nothing.
-    expect_startup_failure "cannot create the window" "${quiet[@]}" XDG_RUNTIME_DIR="$WORK/runtime"
+    # Nothing to connect to at all, whatever a toolkit is told to use.
+    expect_startup_failure "cannot create the window" -u DISPLAY -u WAYLAND_DISPLAY
+    expect_startup_failure "cannot create the window" -u DISPLAY SDL_VIDEODRIVER=offscreen
     # A display named that no server answers.
-    expect_startup_failure "cannot create the window" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
-        DISPLAY=":$number" XDG_RUNTIME_DIR="$WORK/runtime"
+    expect_startup_failure "cannot create the window" -u WAYLAND_DISPLAY DISPLAY=":$number"
+    # A server that is there and turns the connection away, in its own words: no key to it at
+    # all, as under sudo, or the key to another server.
+    # The server takes every key of its file, whatever display the key names.
+    xauth -q -f "$WORK/keys" add ":$number" . "$(random_key)"
+    start_server -auth "$WORK/keys"
+    xauth -q -f "$WORK/other-keys" add "$DISPLAY" . "$(random_key)"
+    expect_startup_failure "cannot create the window" XAUTHORITY="$WORK/none" DISPLAY="$DISPLAY"
+    grep -qF "refused the connection (Authorization required" "$WORK/ours" ||
+        fail "not the server's own reason: $(cat "$WORK/ours")"
+    expect_startup_failure "cannot create the window" XAUTHORITY="$WORK/other-keys" \
+        DISPLAY="$DISPLAY"
+    grep -qF "refused the connection (Invalid MIT-MAGIC-COOKIE-1 key)" "$WORK/ours" ||
+        fail "not the server's own reason: $(cat "$WORK/ours")"
     # And the other way round: each line the manual page lists for a window that cannot be made
     # is one of those.
     [ -n "$DOCUMENTED_IN_MANUAL" ] || return 0
@@ -1082,7 +1093,7 @@ case_stand_in_border() {
 }
 
 # A manager that destroys the window as it is asked for its frame, before the window is shown:
-# the program says so in one line and ends with 1; SDL is never left waiting to see it mapped.
+# the program says so in one line and ends with 1, never waiting to see it mapped.
 case_stand_in_destroys() {
     start_server
     start_stand_in --destroy-asked
@@ -1095,7 +1106,7 @@ case_stand_in_destroys() {
 }
 
 # A key sent to the window while another window has the keyboard's focus, as xdotool sends it:
-# SDL delivers it to no window, and it is the program's one window's: Escape ends it with 0.
+# it comes to the window all the same, and Escape ends the program with 0.
 case_key_unfocused() {
     start_server
     start_pelmora
@@ -1117,12 +1128,11 @@ other_window_shown() {
 }
 
 # A Wayland compositor and no X server: the program says in one line that it needs X11, which
-# Wayland desktops offer through Xwayland, and ends with 1, also when SDL is told to use Wayland.
+# Wayland desktops offer through Xwayland, and ends with 1.
 case_wayland_native() {
     start_wayland_only
     expect_startup_failure "cannot create the window" -u DISPLAY
     grep -q 'Xwayland' "$WORK/ours" || fail "the line does not point to Xwayland"
-    expect_startup_failure "cannot create the window" -u DISPLAY SDL_VIDEODRIVER=wayland
 }
 
 # A manager that offers to tell its frame before the window is shown and never does, as one that
@@ -1152,12 +1162,12 @@ case_manager_mute() {
     expect_exit 0
 }
 
-# A Wayland desktop with Xwayland (weston), DISPLAY set and SDL told to use Wayland, as a user's
-# environment may say for other programs: the window is X11's all the same, and opens there.
-case_wayland_driver_asked() {
+# A Wayland session with Xwayland (weston), WAYLAND_DISPLAY set beside DISPLAY as such a session
+# sets them, and toolkits told to use Wayland: the window is X11's, and opens there.
+case_wayland_session() {
     start_weston
-    PELMORA_ENV+=(SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=pelmora-wayland
-                  XDG_RUNTIME_DIR="$WORK/weston-runtime")
+    PELMORA_ENV+=(WAYLAND_DISPLAY=pelmora-wayland XDG_RUNTIME_DIR="$WORK/weston-runtime"
+                  SDL_VIDEODRIVER=wayland GDK_BACKEND=wayland)
     start_pelmora
     wait_window
     expect_frames
@@ -1192,7 +1202,7 @@ run_case() {
     stand-in-border) case_stand_in_border ;;
     stand-in-created-extents) case_stand_in_created_extents ;;
     wayland-native) case_wayland_native ;;
-    wayland-driver-asked) case_wayland_driver_asked ;;
+    wayland-session) case_wayland_session ;;
     manager-mute) case_manager_mute ;;
     manager-*-frame) case_manager_frame "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;

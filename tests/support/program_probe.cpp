@@ -1,7 +1,7 @@
 // LD_PRELOAD probe for whole-program runs, the bench's and the tests': stamps each
-// SDL_GL_SwapWindow on CLOCK_MONOTONIC and reports to the descriptor PELMORA_PROBE_FD; after
+// glXSwapBuffers on CLOCK_MONOTONIC and reports to the descriptor PELMORA_PROBE_FD; after
 // PELMORA_PROBE_SECONDS from the first swap, and not before the frames it counts are over, it asks
-// the window to close (an SDL close event, as a window manager's close button gives), so that the
+// the window to close (WM_DELETE_WINDOW, as a window manager's close button sends it), so that the
 // program shuts down by its own path. It counts the calls of the OpenGL entry points below (those
 // a frame of boxes uses, and the usual state, matrix and synchronisation calls that a frame should
 // not need) in frame GL_FRAME, between two swaps; with PELMORA_PROBE_ALLOCS=N, also the heap
@@ -14,7 +14,7 @@
 // returns, so that a run lasts from its start to its first frame. The program itself is not
 // changed. Lines are "key value", in the order they happen.
 #include <GL/gl.h>
-#include <SDL.h>
+#include <GL/glx.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -185,14 +185,27 @@ void countAllocations(long long swaps) {
     }
 }
 
+// Asks the window to close as a window manager does, through the program's own connection.
+void askToClose(Display* display, Window window) {
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    request.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &request);
+    XFlush(display);
+}
+
 } // namespace
 
-extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
+extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
     static const long long runFor = runNs();
     static long long first = 0;
     static bool closing = false;
 
-    const auto [swaps, now] = probe::swap(window);
+    const auto [swaps, now] = probe::swap(display, drawable);
     framesShown = swaps;
     if (swaps == GL_FRAME) {
         for (int call = 0; call < WATCHED_COUNT; ++call) {
@@ -219,12 +232,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
         closing = true;
         report("swaps", swaps);
         report("last_swap_ns", now);
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = SDL_WINDOWEVENT_CLOSE;
-        event.window.windowID = SDL_GetWindowID(window);
-        event.window.timestamp = SDL_GetTicks();
-        SDL_PushEvent(&event);
+        askToClose(display, drawable);
     }
 }
 
@@ -260,12 +268,13 @@ template <typename... Args> void release(const char* name, Args... args) {
 
 } // namespace
 
-extern "C" void SDL_GL_DeleteContext(SDL_GLContext context) {
-    release("SDL_GL_DeleteContext", context);
+extern "C" void glXDestroyContext(Display* display, GLXContext context) {
+    release("glXDestroyContext", display, context);
 }
 
-extern "C" void SDL_DestroyWindow(SDL_Window* window) {
-    release("SDL_DestroyWindow", window);
+extern "C" int XDestroyWindow(Display* display, Window window) {
+    noteRelease("XDestroyWindow");
+    return probe::next<int (*)(Display*, Window)>("XDestroyWindow")(display, window);
 }
 
 extern "C" void dJointGroupDestroy(dJointGroupID group) {
