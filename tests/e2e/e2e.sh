@@ -172,6 +172,12 @@ case_window() {
     # Not resizable: a window manager is told the least and the most size are both this one.
     grep -q "minimum size: $WINDOW_W by $WINDOW_H" <<<"$props" || fail "no fixed minimum: $props"
     grep -q "maximum size: $WINDOW_W by $WINDOW_H" <<<"$props" || fail "no fixed maximum: $props"
+    # What it offers a manager by Motif's hints: functions and decorations, moved and closed, a
+    # border and a title with the window menu; neither resized, minimised nor maximised.
+    local motif
+    motif=$(xprop -id "$WINDOW" _MOTIF_WM_HINTS) || fail "xprop failed"
+    [ "$motif" = "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x24, 0x1a, 0x0, 0x0" ] ||
+        fail "the Motif hints are not the program's: $motif"
 
     expect_frames
     send_keys Escape
@@ -263,37 +269,58 @@ middle_lit() {
     [ "$(fact middle_lit)" -ge "$1" ]
 }
 
-# The boxes, lit, on black. Under OpenGL's lighting with the default global ambient (0.2) and
-# light 0's default specular (1) besides its diffuse 0.8, every lit colour of the material
-# (ambient 0.3, diffuse 0.7, specular 0.2 times (1, 0.5, 0.5)) is c * (1, 0.5, 0.5) with c between
-# 0.2 * 0.3 (ambient alone) and 0.2 * 0.3 + 0.8 * 0.7 + 1 * 0.2 (every term at its full).
-case_picture() {
-    local least_red most_red
-    least_red=$(awk 'BEGIN { printf "%d", 0.2 * 0.3 * 255 - 1 }')
-    most_red=$(awk 'BEGIN { printf "%d", (0.2 * 0.3 + 0.8 * 0.7 + 0.2) * 255 + 1 }')
+# The boxes, lit, on black, as the window shows them now ($1 names the picture in the log). Under
+# OpenGL's lighting with the default global ambient (0.2) and light 0's default specular (1)
+# besides its diffuse 0.8, every lit colour of the material (ambient 0.3, diffuse 0.7, specular
+# 0.2 times (1, 0.5, 0.5)) is c * (1, 0.5, 0.5) with c between 0.2 * 0.3 (ambient alone) and
+# 0.2 * 0.3 + 0.8 * 0.7 + 1 * 0.2 (every term at its full).
+expect_lit_boxes() {
     # A handful of settled boxes cover this much of the middle; twenty cover far more.
     local enough_in_middle=2000
+    wait_for "$START_SECONDS" "enough drawn in the middle" middle_lit "$enough_in_middle"
+    # Within what the screen's red channel can tell.
+    local least_red most_red
+    least_red=$(awk -v e="$(fact red_error)" 'BEGIN { printf "%d", 0.2 * 0.3 * 255 - e }')
+    most_red=$(awk -v e="$(fact red_error)" \
+        'BEGIN { printf "%d", (0.2 * 0.3 + 0.8 * 0.7 + 0.2) * 255 + e + 1 }')
+    note "$1 picture: $(tr '\n' ' ' <"$WORK/picture")"
+    [ -n "$PICTURE_PART" ] || [ "$(fact width)x$(fact height)" = "${WINDOW_W}x${WINDOW_H}" ] ||
+        fail "picture size"
+    [ "$(fact other)" -eq 0 ] || fail "pixels of another colour than the boxes'"
+    [ "$(fact middle_box)" -ge "$enough_in_middle" ] || fail "too few box pixels in the middle"
+    [ "$(fact white)" -eq 0 ] || fail "white pixels"
+    [ "$(fact top_corners_lit)" -eq 0 ] || fail "the top corners are not black"
+    [ "$(fact black)" -ge $(($(fact width) * $(fact height) / 2)) ] ||
+        fail "the background is not black"
+    [ "$(fact min_red)" -ge "$least_red" ] || fail "a box pixel darker than ambient light gives"
+    [ "$(fact max_red)" -le "$most_red" ] || fail "a box pixel brighter than the light gives"
+}
 
+# Whether the window shows boxes other than at the last call that saw boxes (whose digest is in
+# $WORK/digest): frames that show the world as it moves on, not one picture over and over.
+picture_moved() {
+    picture
+    [ "$(fact box)" -gt 0 ] || return 1
+    local before
+    before=$(cat "$WORK/digest" 2>/dev/null)
+    fact digest >"$WORK/digest"
+    [ -n "$before" ] && [ "$before" != "$(fact digest)" ]
+}
+
+expect_moving() {
+    rm -f "$WORK/digest"
+    wait_for "$START_SECONDS" "the boxes to move in the picture" picture_moved
+}
+
+case_picture() {
     start_server
     start_pelmora
     wait_window
-    local shot
-    for shot in first later; do
-        wait_for "$START_SECONDS" "enough drawn in the middle" middle_lit "$enough_in_middle"
-        note "$shot picture: $(tr '\n' ' ' <"$WORK/picture")"
-        [ -n "$PICTURE_PART" ] || [ "$(fact width)x$(fact height)" = "${WINDOW_W}x${WINDOW_H}" ] ||
-            fail "picture size"
-        [ "$(fact other)" -eq 0 ] || fail "pixels of another colour than the boxes'"
-        [ "$(fact middle_box)" -ge "$enough_in_middle" ] || fail "too few box pixels in the middle"
-        [ "$(fact white)" -eq 0 ] || fail "white pixels"
-        [ "$(fact top_corners_lit)" -eq 0 ] || fail "the top corners are not black"
-        [ "$(fact black)" -ge $(($(fact width) * $(fact height) / 2)) ] ||
-            fail "the background is not black"
-        [ "$(fact min_red)" -ge "$least_red" ] || fail "a box pixel darker than ambient light gives"
-        [ "$(fact max_red)" -le "$most_red" ] || fail "a box pixel brighter than the light gives"
-        # A few seconds on, the boxes lie on the floor and are still in sight.
-        [ "$shot" = first ] && sleep 3
-    done
+    expect_moving
+    expect_lit_boxes first
+    # A few seconds on, the boxes lie on the floor and are still in sight.
+    sleep 3
+    expect_lit_boxes later
     send_keys Escape
     expect_exit 0
 }
@@ -376,9 +403,13 @@ case_no_display() {
     expect_startup_failure "cannot create the window" -u DISPLAY SDL_VIDEODRIVER=offscreen
     # A display named that no server answers.
     expect_startup_failure "cannot create the window" -u WAYLAND_DISPLAY DISPLAY=":$number"
+    # The Linux program's own words from here on.
+    [ -n "$DOCUMENTED_IN_MANUAL" ] || return 0
     # A server that is there and turns the connection away, in its own words: no key to it at
-    # all, as under sudo, or the key to another server.
-    # The server takes every key of its file, whatever display the key names.
+    # all, as under sudo, or the key to another server. The server takes every key of its file,
+    # whatever display the key names.
+    : >"$WORK/keys"
+    : >"$WORK/other-keys"
     xauth -q -f "$WORK/keys" add ":$number" . "$(random_key)"
     start_server -auth "$WORK/keys"
     xauth -q -f "$WORK/other-keys" add "$DISPLAY" . "$(random_key)"
@@ -391,7 +422,6 @@ case_no_display() {
         fail "not the server's own reason: $(cat "$WORK/ours")"
     # And the other way round: each line the manual page lists for a window that cannot be made
     # is one of those.
-    [ -n "$DOCUMENTED_IN_MANUAL" ] || return 0
     local pattern
     while IFS= read -r pattern; do
         grep -qE "$pattern" "$WORK/lines" || fail "no failure printed the manual's line $pattern"
@@ -485,8 +515,77 @@ case_visual() {
     expect_frames
     picture
     [ "$(fact translucent)" -eq 0 ] || fail "$(fact translucent) pixels are not opaque"
+    # Drawn as on any other screen: boxes that move, lit.
+    expect_moving
+    expect_lit_boxes "$1-bit"
     send_keys Escape
     expect_exit 0
+}
+
+# --- the window system as DISPLAY and the keyboard map say --------------------------------------
+
+# A server of two screens, DISPLAY naming the second (":N.1"): the window, its visual and its
+# colormap are that screen's, under that screen's root; it draws there, and Escape ends it.
+case_second_screen() {
+    start_server -screen 1 1024x768x24
+    export DISPLAY="$DISPLAY.1"
+    start_pelmora
+    wait_window
+    local root
+    root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+    [ "$(xwininfo -tree -id "$WINDOW" | awk '/Root window id:/ { print $4 }')" = "$root" ] ||
+        fail "the window is not on the second screen's root $root"
+    expect_frames
+    send_keys Escape
+    expect_exit 0
+}
+
+# Caps Lock and Escape swapped in the keyboard map (setxkbmap -option caps:swapescape), as users
+# do: the key the map now calls Caps Lock, where Escape was, does not end the program; the one it
+# calls Escape does. Keys are pressed by the keysyms of the server's map now.
+case_keys_swapped() {
+    start_server
+    setxkbmap -option caps:swapescape || fail "cannot swap Caps Lock and Escape"
+    start_pelmora
+    wait_window
+    expect_frames
+    # Twice, so that Caps Lock ends as it began.
+    local round
+    for round in 1 2; do
+        "$XDRIVE" key "$WINDOW" Caps_Lock || fail "cannot press Caps Lock"
+        # Twice: the first new frame may be one begun before the key was taken.
+        expect_frames
+        expect_frames
+        alive || fail "the key the map calls Caps Lock ended the program"
+    done
+    "$XDRIVE" key "$WINDOW" Escape || fail "cannot press Escape"
+    expect_exit 0
+}
+
+# Whether the keyboard focus is where $1 says (none, pointer-root or a window id).
+focus_is() { [ "$("$XDRIVE" focus -)" = "$1" ]; }
+
+# With no window manager, the window takes the keyboard focus once shown, as a user of a bare
+# session expects, and gives it back when it goes, ended by Escape or killed: keys then go to
+# the window under the pointer again, never nowhere.
+case_focus_given_back() {
+    start_server
+    focus_is pointer-root || fail "the focus is $("$XDRIVE" focus -) before the program starts"
+    local run
+    for run in escape kill; do
+        start_pelmora
+        wait_window
+        wait_for "$START_SECONDS" "the window to take the focus" focus_is "$(printf '0x%x' "$WINDOW")"
+        expect_frames
+        if [ "$run" = escape ]; then
+            "$XDRIVE" key "$WINDOW" Escape || fail "cannot press Escape"
+            expect_exit 0
+        else
+            kill -KILL "$PID"
+            wait_end "$EXIT_SECONDS"
+        fi
+        wait_for "$START_SECONDS" "the focus to follow the pointer again" focus_is pointer-root
+    done
 }
 
 # --- under a window manager --------------------------------------------------------------------
@@ -1203,6 +1302,9 @@ run_case() {
     stand-in-created-extents) case_stand_in_created_extents ;;
     wayland-native) case_wayland_native ;;
     wayland-session) case_wayland_session ;;
+    second-screen) case_second_screen ;;
+    keys-swapped) case_keys_swapped ;;
+    focus-given-back) case_focus_given_back ;;
     manager-mute) case_manager_mute ;;
     manager-*-frame) case_manager_frame "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;

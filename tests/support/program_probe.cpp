@@ -7,9 +7,11 @@
 // not need) in frame GL_FRAME, between two swaps; with PELMORA_PROBE_ALLOCS=N, also the heap
 // allocations of ALLOC_FRAMES frames from frame N on, by owner (alloc_count.h). It reports a
 // fingerprint of the scene as the first frame draws it (the box matrices), the view the first
-// frame was drawn with (the viewport and the projection matrix), and, once frames have been shown,
-// each release of the context, the window and the physics scene in the order they
-// come. With PELMORA_PROBE_CLOCK=S the calendar clock (time) reads S seconds. With
+// frame was drawn with (the viewport and the projection matrix), the swap interval it asked of
+// each GLX extension that sets one (with PELMORA_PROBE_SWAP_CONTROL=EXT or MESA the probe offers
+// that extension as a driver would, and takes the call), and, once frames have been shown, each
+// release of the context, the window and the physics scene in the order they come. With
+// PELMORA_PROBE_CLOCK=S the calendar clock (time) reads S seconds. With
 // PELMORA_PROBE_EXIT_AT_FIRST_SWAP=1 the process ends (exit code 0) as soon as the first swap
 // returns, so that a run lasts from its start to its first frame. The program itself is not
 // changed. Lines are "key value", in the order they happen.
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 #include <ode/ode.h>
+#include <string_view>
 #include <unistd.h>
 
 #include "support/alloc_count.h"
@@ -185,6 +188,50 @@ void countAllocations(long long swaps) {
     }
 }
 
+// The swap interval the program asked for through each GLX extension that sets it; -1: none.
+long long intervalAskedEXT = -1;
+long long intervalAskedMESA = -1;
+
+// The extension that sets the swap interval which the probe offers as if the driver did
+// (PELMORA_PROBE_SWAP_CONTROL=EXT or MESA), taking the call in its place; null: the driver's own.
+const char* offeredSwapControl() {
+    static const char* offered = probe::setting("SWAP_CONTROL");
+    return offered;
+}
+
+using SwapIntervalEXT = void (*)(Display*, GLXDrawable, int);
+using SwapIntervalMESA = int (*)(unsigned);
+SwapIntervalEXT realIntervalEXT = nullptr;
+SwapIntervalMESA realIntervalMESA = nullptr;
+
+void intervalEXT(Display* display, GLXDrawable drawable, int interval) {
+    intervalAskedEXT = interval;
+    if (realIntervalEXT) {
+        realIntervalEXT(display, drawable, interval);
+    }
+}
+
+int intervalMESA(unsigned interval) {
+    intervalAskedMESA = interval;
+    return realIntervalMESA ? realIntervalMESA(interval) : 0;
+}
+
+// What the library gives for name, or, for a function that sets the swap interval, the same
+// function with the interval noted first; where the probe offers the extension, the probe's alone.
+__GLXextFuncPtr watchedProc(const GLubyte* name, __GLXextFuncPtr found) {
+    const std::string_view text = reinterpret_cast<const char*>(name);
+    const char* offered = offeredSwapControl();
+    if (text == "glXSwapIntervalEXT" && (found || offered)) {
+        realIntervalEXT = offered ? nullptr : reinterpret_cast<SwapIntervalEXT>(found);
+        return reinterpret_cast<__GLXextFuncPtr>(&intervalEXT);
+    }
+    if (text == "glXSwapIntervalMESA" && (found || offered)) {
+        realIntervalMESA = offered ? nullptr : reinterpret_cast<SwapIntervalMESA>(found);
+        return reinterpret_cast<__GLXextFuncPtr>(&intervalMESA);
+    }
+    return found;
+}
+
 // Asks the window to close as a window manager does, through the program's own connection.
 void askToClose(Display* display, Window window) {
     XEvent request{};
@@ -221,6 +268,8 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
         // Kept positive: the reader takes -1 for a figure not reported.
         report("scene.fingerprint", static_cast<long long>(sceneFingerprint >> 2));
         report("scene.matrices", fingerprintMatrices);
+        report("swap_interval.ext", intervalAskedEXT);
+        report("swap_interval.mesa", intervalAskedMESA);
         reportView();
         if (probe::setting("EXIT_AT_FIRST_SWAP")) {
             _exit(0);
@@ -234,6 +283,32 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
         report("last_swap_ns", now);
         askToClose(display, drawable);
     }
+}
+
+// The screen's GLX extensions, and the one that sets the swap interval where the probe offers it.
+extern "C" const char* glXQueryExtensionsString(Display* display, int screen) {
+    static const auto real =
+        probe::next<const char* (*)(Display*, int)>("glXQueryExtensionsString");
+    const char* extensions = real(display, screen);
+    const char* offered = offeredSwapControl();
+    if (!offered) {
+        return extensions;
+    }
+    static char withOffered[8192];
+    std::snprintf(withOffered, sizeof withOffered, "%s GLX_%s_swap_control ",
+                  extensions ? extensions : "", offered);
+    return withOffered;
+}
+
+extern "C" __GLXextFuncPtr glXGetProcAddressARB(const GLubyte* name) {
+    static const auto real =
+        probe::next<__GLXextFuncPtr (*)(const GLubyte*)>("glXGetProcAddressARB");
+    return watchedProc(name, real(name));
+}
+
+extern "C" __GLXextFuncPtr glXGetProcAddress(const GLubyte* name) {
+    static const auto real = probe::next<__GLXextFuncPtr (*)(const GLubyte*)>("glXGetProcAddress");
+    return watchedProc(name, real(name));
 }
 
 #define WRAP(name, params, args)                                                                   \
