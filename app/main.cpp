@@ -7,12 +7,20 @@
 #include "app/window.h"
 #include "platform/platform.h"
 
+namespace {
+// The window system gone under the program: its one line, before the layer ends the process.
+void reportLostWindowSystem(const char* why) {
+    std::fprintf(stderr, "pelmora: the run cannot go on: %s\n", why);
+}
+} // namespace
+
 int main() {
     // Closed streams would be taken by the first files opened, the X connection among them.
     if (!openStandardStreams()) {
         std::fprintf(stderr, "pelmora: cannot start: %s\n", lastPlatformError());
         return 1;
     }
+    setConnectionLostHandler(reportLostWindowSystem);
     // The class, the window and the OpenGL context. Without a window nothing could ever end the
     // loop, so a failed start-up ends the run here.
     MainWindow mainWindow;

@@ -58,11 +58,12 @@ if(NOT WIN32)
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-  # Depends: dpkg-shlibdeps adds the packages of the libraries the binary links. SDL opens
-  # OpenGL's window-system library (libGL.so.1, and through it the driver) itself at run time,
-  # where dpkg-shlibdeps cannot see it, so that one package is named here.
+  # Depends: dpkg-shlibdeps adds the packages of the libraries the binary links, OpenGL's and
+  # GLX's dispatch libraries among them, which depend on a driver's (Mesa's) in their turn. Xlib
+  # opens Xcursor itself at run time, where dpkg-shlibdeps cannot see it, to give the window's
+  # arrow the desktop's cursor theme, so that one package is named here.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS libxcursor1)
   # A package for another machine (arm64) is named by Debian's name of that architecture, and
   # dpkg-shlibdeps finds the program's libraries, and the packages they come from, in the
   # sysroot it was built against, whose dpkg database lists them there (scripts/arm64-build.sh).

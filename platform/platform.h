@@ -2,8 +2,8 @@
 // with window procedures, one message queue for the thread that makes the windows, a private
 // device context per window, and OpenGL rendering contexts that draw to it. Our own types only. Two
 // backends: platform_win32.cpp on Win32 and WGL, where each call is the system's call of the same
-// purpose, and platform_sdl.cpp with sdl_context.cpp on SDL2, which keeps the same semantics
-// elsewhere.
+// purpose, and the x11_*.cpp files on Xlib and GLX, one connection of their own, which keep the
+// same semantics on X11.
 #pragma once
 
 #include <cstdint>
@@ -36,20 +36,14 @@ enum MessageId : std::uint32_t {
     MSG_KEYUP,      // wParam: key code; lParam: 0, as for MSG_SYSKEYUP (a release is no repeat)
     MSG_SYSKEYDOWN, // a key pressed with Alt held; wParam: key code; lParam as for MSG_KEYDOWN
     MSG_SYSKEYUP,
-    MSG_CHAR,        // from translateMessage; wParam: the character
-    MSG_MOUSEMOVE,   // lParam: x in the low 16 bits, y in the next 16
-    MSG_MOUSEBUTTON, // wParam: button (1 left, 2 middle, 3 right), lParam: 1 pressed, 0 released
-    MSG_FOCUS,       // wParam: 1 gained, 0 lost
-    MSG_MOVE,        // the window was moved
-    MSG_QUIT,        // from postQuitMessage; wParam: the exit code. Never dispatched
-    MSG_SYSTEM,      // any other message of the window system, with its own parameters, for
-                     // defaultWindowProc to handle
+    MSG_CHAR,   // from translateMessage; wParam: the character
+    MSG_QUIT,   // from postQuitMessage; wParam: the exit code. Never dispatched
+    MSG_SYSTEM, // any other message of the window system, with its own parameters, for
+                // defaultWindowProc to handle
 };
 
 // Key codes carried by key messages. Character keys carry their unshifted character.
 enum Key : MessageParam {
-    KEY_BACKSPACE = 0x08,
-    KEY_TAB = 0x09,
     KEY_RETURN = 0x0D,
     KEY_ESCAPE = 0x1B,
     KEY_SPACE = 0x20,
@@ -131,7 +125,7 @@ bool registerWindowClass(const WindowClass& windowClass);
 
 // Makes a window of a registered class with its outer top-left corner at (x, y) and outer size
 // width x height (frame included, where the window system has one). MSG_CREATE reaches the class's
-// procedure during the call. On Win32 the window is shown in this call with STYLE_VISIBLE; SDL
+// procedure during the call. On Win32 the window is shown in this call with STYLE_VISIBLE; X11
 // shows every window, once its device context has a format (setPixelFormat) or at the next poll.
 // Null on failure, with lastPlatformError() saying why.
 WindowHandle createWindow(const char* className, const char* title, std::uint32_t style, int x,
@@ -150,8 +144,8 @@ bool peekMessage(Message* message);
 // translateMessage and dispatchMessage take the message peekMessage gave last, as it gave it; on
 // Win32 any other message is none of the system's, and left alone.
 
-// For a key-down of a character key, posts the matching MSG_CHAR: on Win32 the character the
-// keyboard layout gives (Shift and the other modifiers count), on SDL the key's own character.
+// For a key-down of a character key, posts the matching MSG_CHAR: the character the keyboard
+// layout gives, Shift and the other modifiers counted.
 void translateMessage(const Message* message);
 
 // Hands a message to its window's procedure and gives its result; 0 for a message to no window.
@@ -160,7 +154,7 @@ MessageResult dispatchMessage(const Message* message);
 // Default handling of a message, to be given exactly as the procedure received it: Alt+F4 and
 // the window's other close commands become MSG_CLOSE, and paint requests are settled so that the
 // queue can run empty. On Win32 the system's default procedure gets the message as the system
-// sent it; on SDL, MSG_SYSKEYDOWN of KEY_F4 sends MSG_CLOSE and everything else is answered 0.
+// sent it; on X11, MSG_SYSKEYDOWN of KEY_F4 sends MSG_CLOSE and everything else is answered 0.
 MessageResult defaultWindowProc(WindowHandle window, std::uint32_t message, MessageParam wParam,
                                 MessageParam lParam);
 
@@ -173,7 +167,7 @@ DeviceContextHandle getDeviceContext(WindowHandle window);
 // The index of the format closest to the request; 0 if there is none.
 int choosePixelFormat(DeviceContextHandle deviceContext, const PixelFormatRequest* request);
 
-// Gives the device context its format, once. SDL on X fixes the format when the native window is
+// Gives the device context its format, once. X11 fixes the format (the visual) when the window is
 // made, so that backend makes it here, visible, in the place createWindow asked for; on Win32 the
 // window exists already.
 bool setPixelFormat(DeviceContextHandle deviceContext, int formatIndex,
@@ -183,14 +177,14 @@ bool setPixelFormat(DeviceContextHandle deviceContext, int formatIndex,
 RenderContextHandle createRenderContext(DeviceContextHandle deviceContext);
 
 // Makes the rendering context current on this thread, drawing to the device context; null and
-// null release the current one. SDL also asks for a swap interval of 1 where the driver allows
+// null release the current one. X11 also asks for a swap interval of 1 where the driver allows
 // it; on Win32 the driver's own setting stands.
 bool makeRenderContextCurrent(DeviceContextHandle deviceContext, RenderContextHandle renderContext);
 
 // Deletes the rendering context and all OpenGL state in it.
 void deleteRenderContext(RenderContextHandle renderContext);
 
-// Gives the window's device context back (on SDL it goes with the window, and this does nothing).
+// Gives the window's device context back (on X11 it goes with the window, and this does nothing).
 void releaseDeviceContext(WindowHandle window, DeviceContextHandle deviceContext);
 
 // Shows the frame just drawn to the device context.
@@ -201,3 +195,10 @@ void sleepMilliseconds(unsigned milliseconds);
 
 // Why the latest failed call of this layer failed, in the window system's words.
 const char* lastPlatformError();
+
+// What the program says when its window system goes away for good under it (on X11, the server
+// ends or the connection breaks): nothing can be drawn, taken or released any more, so the layer
+// calls the handler with why, flushes the standard streams and ends the process with exit code 1.
+// Win32 has no such connection and never calls it.
+using ConnectionLostHandler = void (*)(const char* why);
+void setConnectionLostHandler(ConnectionLostHandler handler);

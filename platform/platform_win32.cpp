@@ -121,10 +121,6 @@ void setErrorText(const char* text) {
 // character keys carry the character the layout puts on them unshifted.
 MessageParam keyCodeOf(WPARAM key) {
     switch (key) {
-    case VK_BACK:
-        return KEY_BACKSPACE;
-    case VK_TAB:
-        return KEY_TAB;
     case VK_RETURN:
         return KEY_RETURN;
     case VK_ESCAPE:
@@ -189,31 +185,6 @@ Message fromNative(const MSG& native) {
     }
     case WM_CHAR:
         message = {message.window, MSG_CHAR, native.wParam, 0};
-        break;
-    case WM_MOUSEMOVE:
-        message = {message.window, MSG_MOUSEMOVE, 0,
-                   static_cast<MessageParam>(native.lParam) & 0xFFFFFFFFu};
-        break;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP: {
-        const bool pressed = native.message == WM_LBUTTONDOWN || native.message == WM_MBUTTONDOWN ||
-                             native.message == WM_RBUTTONDOWN;
-        const MessageParam button = native.message <= WM_LBUTTONUP   ? 1
-                                    : native.message <= WM_RBUTTONUP ? 3
-                                                                     : 2;
-        message = {message.window, MSG_MOUSEBUTTON, button, pressed ? 1u : 0u};
-        break;
-    }
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        message = {message.window, MSG_FOCUS, native.message == WM_SETFOCUS ? 1u : 0u, 0};
-        break;
-    case WM_MOVE:
-        message = {message.window, MSG_MOVE, 0, 0};
         break;
     default:
         break; // MSG_SYSTEM with the system's own parameters
@@ -460,4 +431,8 @@ void sleepMilliseconds(unsigned milliseconds) {
 
 const char* lastPlatformError() {
     return layer.errorText.data();
+}
+
+void setConnectionLostHandler(ConnectionLostHandler /*handler*/) {
+    // Win32's window system is part of the process's own system: it cannot go away under it.
 }

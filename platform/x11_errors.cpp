@@ -1,4 +1,4 @@
-// The one X error handler of the process, and the traps that keep errors for a request's caller.
+// The X error handler of the connection, and the traps that keep errors for a request's caller.
 #include "platform/x11_errors.h"
 
 #include <X11/Xlib.h>
@@ -8,15 +8,21 @@
 namespace x11 {
 namespace {
 
+// An X error as the handler keeps it; described only later, as describing makes requests.
+struct Refusal {
+    bool kept;
+    int errorCode, requestCode, minorCode;
+};
+
 struct Errors {
-    Display* watching; // our own connection beside SDL's
-    Display* sdl;      // SDL's connection, once known
+    Display* display;
     WindowGoneCheck windowGone;
     int glxErrorBase; // the GLX extension's first error code; -1 without GLX
     XErrorHandler previous;
     bool installed;
     ErrorTrap* armed;    // the innermost trap
     int othersMayBeGone; // how many OthersMayBeGone live
+    Refusal unexpected;
 };
 Errors errors{};
 
@@ -25,14 +31,9 @@ Errors errors{};
 constexpr int GLX_BAD_DRAWABLE = 2;
 constexpr int GLX_BAD_WINDOW = 12;
 
-// Waits for the answers to every request so far on both connections; errors that come meanwhile
-// reach the handler.
-void syncAll() {
-    if (errors.sdl) {
-        XSync(errors.sdl, False);
-    }
-    if (errors.watching) {
-        XSync(errors.watching, False);
+void sync() {
+    if (errors.display) {
+        XSync(errors.display, False);
     }
 }
 
@@ -62,37 +63,51 @@ void describeRequest(Display* display, int requestCode, int minorCode, char* tex
                           static_cast<int>(size));
 }
 
-// Xlib calls this for every X error, on any connection, from inside whatever call read it; it
-// may make no request.
+void describe(const Refusal& refusal, char* text, std::size_t size) {
+    std::array<char, 128> request{};
+    describeRequest(errors.display, refusal.requestCode, refusal.minorCode, request.data(),
+                    request.size());
+    std::array<char, 160> what{};
+    XGetErrorText(errors.display, refusal.errorCode, what.data(), static_cast<int>(what.size()));
+    std::snprintf(text, size, "the X server refused %s: %s", request.data(), what.data());
+}
+
+// Xlib calls this for every X error, from inside whatever call read it; it may make no request.
 int onXError(Display* display, XErrorEvent* event) {
-    // These two say the id names nothing: one of our windows is gone, destroyed by someone else.
+    if (display != errors.display) {
+        return errors.previous ? errors.previous(display, event) : 0;
+    }
+    // These say the id names nothing: a window is gone.
     const int glxError = errors.glxErrorBase >= 0 ? event->error_code - errors.glxErrorBase : -1;
     const bool noSuchWindow = event->error_code == BadWindow || event->error_code == BadDrawable ||
                               glxError == GLX_BAD_DRAWABLE || glxError == GLX_BAD_WINDOW;
     if (noSuchWindow && errors.windowGone && errors.windowGone(event->resourceid)) {
         return 0;
     }
-    if (noSuchWindow && display == errors.watching && errors.othersMayBeGone > 0) {
+    if (noSuchWindow && errors.othersMayBeGone > 0) {
         return 0;
     }
     if (ErrorTrap* trap = errors.armed) {
-        trap->keep(display, event->error_code, event->request_code, event->minor_code);
+        trap->keep(event->error_code, event->request_code, event->minor_code);
         return 0;
     }
-    return errors.previous ? errors.previous(display, event) : 0;
+    if (!errors.unexpected.kept) {
+        errors.unexpected =
+            Refusal{true, event->error_code, event->request_code, event->minor_code};
+    }
+    return 0;
 }
 
 } // namespace
 
-void takeErrors(Display* watching, WindowGoneCheck windowGone) {
+void takeErrors(Display* display, WindowGoneCheck windowGone) {
     if (errors.installed) {
         return;
     }
-    errors.watching = watching;
+    errors.display = display;
     errors.windowGone = windowGone;
     int opcode = 0, firstEvent = 0;
-    errors.glxErrorBase = -1;
-    if (!XQueryExtension(watching, "GLX", &opcode, &firstEvent, &errors.glxErrorBase)) {
+    if (!XQueryExtension(display, "GLX", &opcode, &firstEvent, &errors.glxErrorBase)) {
         errors.glxErrorBase = -1;
     }
     errors.previous = XSetErrorHandler(onXError);
@@ -106,8 +121,13 @@ void giveErrorsBack() {
     errors = Errors{};
 }
 
-void setSdlConnection(Display* display) {
-    errors.sdl = display;
+bool takeUnexpected(char* text, std::size_t size) {
+    if (!errors.unexpected.kept) {
+        return false;
+    }
+    describe(errors.unexpected, text, size);
+    errors.unexpected = Refusal{};
+    return true;
 }
 
 OthersMayBeGone::OthersMayBeGone() {
@@ -115,17 +135,14 @@ OthersMayBeGone::OthersMayBeGone() {
 }
 
 OthersMayBeGone::~OthersMayBeGone() {
-    if (errors.watching) {
-        XSync(errors.watching, False);
-    }
+    sync();
     --errors.othersMayBeGone;
 }
 
 ErrorTrap::ErrorTrap()
-    : outer_(nullptr), trapped_(false), errorCode_(0), requestCode_(0), minorCode_(0),
-      errorDisplay_(nullptr) {
+    : outer_(nullptr), trapped_(false), errorCode_(0), requestCode_(0), minorCode_(0) {
     // What is still unanswered belongs to whoever was armed before, or to no one.
-    syncAll();
+    sync();
     outer_ = errors.armed;
     errors.armed = this;
 }
@@ -135,7 +152,7 @@ ErrorTrap::~ErrorTrap() {
     errors.armed = outer_;
 }
 
-void ErrorTrap::keep(Display* display, int errorCode, int requestCode, int minorCode) {
+void ErrorTrap::keep(int errorCode, int requestCode, int minorCode) {
     if (trapped_) {
         return;
     }
@@ -143,19 +160,14 @@ void ErrorTrap::keep(Display* display, int errorCode, int requestCode, int minor
     errorCode_ = errorCode;
     requestCode_ = requestCode;
     minorCode_ = minorCode;
-    errorDisplay_ = display;
 }
 
 bool ErrorTrap::failed(char* text, std::size_t size) const {
-    syncAll();
+    sync();
     if (!trapped_) {
         return false;
     }
-    std::array<char, 128> request{};
-    describeRequest(errorDisplay_, requestCode_, minorCode_, request.data(), request.size());
-    std::array<char, 160> what{};
-    XGetErrorText(errorDisplay_, errorCode_, what.data(), static_cast<int>(what.size()));
-    std::snprintf(text, size, "the X server refused %s: %s", request.data(), what.data());
+    describe(Refusal{true, errorCode_, requestCode_, minorCode_}, text, size);
     return true;
 }
 

@@ -1,4 +1,4 @@
-// The manager's frame and hints, on the watching connection.
+// The manager's frame and hints.
 //
 // The window follows its manager for its whole life, from the message poll, never waiting.
 //
@@ -40,10 +40,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <poll.h>
 
+#include "platform/x11_connection.h"
 #include "platform/x11_errors.h"
 
 namespace x11 {
@@ -71,29 +73,6 @@ constexpr int MWM_HINTS_LONGS = 5;
 // The instance part of WM_CLASS: the program's name.
 constexpr const char* INSTANCE_NAME = "pelmora";
 
-enum AtomName {
-    NET_SUPPORTING_WM_CHECK,
-    NET_SUPPORTED,
-    NET_REQUEST_FRAME_EXTENTS,
-    NET_FRAME_EXTENTS,
-    NET_WM_STATE,
-    NET_WM_STATE_FULLSCREEN,
-    NET_WM_STATE_MAXIMIZED_VERT,
-    NET_WM_STATE_MAXIMIZED_HORZ,
-    MOTIF_WM_HINTS,
-    ATOM_COUNT
-};
-constexpr std::array<const char*, ATOM_COUNT> ATOM_NAMES = {"_NET_SUPPORTING_WM_CHECK",
-                                                            "_NET_SUPPORTED",
-                                                            "_NET_REQUEST_FRAME_EXTENTS",
-                                                            "_NET_FRAME_EXTENTS",
-                                                            "_NET_WM_STATE",
-                                                            "_NET_WM_STATE_FULLSCREEN",
-                                                            "_NET_WM_STATE_MAXIMIZED_VERT",
-                                                            "_NET_WM_STATE_MAXIMIZED_HORZ",
-                                                            "_MOTIF_WM_HINTS"};
-std::array<Atom, ATOM_COUNT> atoms{};
-
 // Up to capacity 32-bit items of a property of the given type, from item offset on (X hands
 // them over as longs); how many there were. The one reader of window properties.
 int readLongs(Display* display, unsigned long window, unsigned long property, unsigned long type,
@@ -119,11 +98,10 @@ int readLongs(Display* display, unsigned long window, unsigned long property, un
 // Whether a window manager runs (its check window names itself).
 bool managerRuns(Display* display) {
     // A manager that died leaves the root's property behind; its check window then is gone.
-    const Window root = DefaultRootWindow(display);
     long check = 0, again = 0;
     const OthersMayBeGone checkWindowMayBeGone;
-    return readLongs(display, root, atoms[NET_SUPPORTING_WM_CHECK], XA_WINDOW, &check, 1) == 1 &&
-           readLongs(display, static_cast<Window>(check), atoms[NET_SUPPORTING_WM_CHECK], XA_WINDOW,
+    return readLongs(display, root(), atom(NET_SUPPORTING_WM_CHECK), XA_WINDOW, &check, 1) == 1 &&
+           readLongs(display, static_cast<Window>(check), atom(NET_SUPPORTING_WM_CHECK), XA_WINDOW,
                      &again, 1) == 1 &&
            again == check;
 }
@@ -132,8 +110,8 @@ bool managerSupports(Display* display, Atom what) {
     constexpr int CHUNK = 64;
     std::array<long, CHUNK> supported{};
     for (long offset = 0;; offset += CHUNK) {
-        const int count = readLongs(display, DefaultRootWindow(display), atoms[NET_SUPPORTED],
-                                    XA_ATOM, supported.data(), CHUNK, offset);
+        const int count = readLongs(display, root(), atom(NET_SUPPORTED), XA_ATOM, supported.data(),
+                                    CHUNK, offset);
         for (int i = 0; i < count; ++i) {
             if (static_cast<Atom>(supported[i]) == what) {
                 return true;
@@ -150,12 +128,11 @@ bool sizeTakenOver(Display* display, Window window) {
     constexpr int MOST_STATES = 16;
     std::array<long, MOST_STATES> states{};
     const int count =
-        readLongs(display, window, atoms[NET_WM_STATE], XA_ATOM, states.data(), MOST_STATES);
+        readLongs(display, window, atom(NET_WM_STATE), XA_ATOM, states.data(), MOST_STATES);
     for (int i = 0; i < count; ++i) {
         const auto state = static_cast<Atom>(states[i]);
-        if (state == atoms[NET_WM_STATE_FULLSCREEN] ||
-            state == atoms[NET_WM_STATE_MAXIMIZED_VERT] ||
-            state == atoms[NET_WM_STATE_MAXIMIZED_HORZ]) {
+        if (state == atom(NET_WM_STATE_FULLSCREEN) || state == atom(NET_WM_STATE_MAXIMIZED_VERT) ||
+            state == atom(NET_WM_STATE_MAXIMIZED_HORZ)) {
             return true;
         }
     }
@@ -186,7 +163,7 @@ void setMotifHints(Display* display, Window window, const WindowPlan& plan) {
     hints[1] = MWM_FUNC_MOVE | MWM_FUNC_CLOSE | (plan.resizable ? MWM_FUNC_RESIZE : 0);
     hints[2] = MWM_DECOR_BORDER | MWM_DECOR_TITLE | MWM_DECOR_MENU |
                (plan.resizable ? MWM_DECOR_RESIZEH : 0);
-    XChangeProperty(display, window, atoms[MOTIF_WM_HINTS], atoms[MOTIF_WM_HINTS], 32,
+    XChangeProperty(display, window, atom(MOTIF_WM_HINTS), atom(MOTIF_WM_HINTS), 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(hints.data()),
                     MWM_HINTS_LONGS);
 }
@@ -204,17 +181,21 @@ void setClass(Display* display, Window window, const WindowPlan& plan) {
 }
 
 // What ends the wait for the manager's answer: the window's frame extents, or the probe's
-// resize, which the manager carries out after everything asked of it before.
+// resize, which the manager carries out after everything asked of it before. Extents written
+// before the request (as the window was made) are none of the answer: the window's events since
+// it was made are all in the one queue.
 struct Awaited {
     Window window;
     Window probe;
+    unsigned long asked; // the serial of the request
 };
 
 Bool endsTheWait(Display* /*display*/, XEvent* event, XPointer arg) {
     const auto* awaited = reinterpret_cast<const Awaited*>(arg);
     return (event->type == PropertyNotify && event->xproperty.window == awaited->window &&
-            event->xproperty.atom == atoms[NET_FRAME_EXTENTS] &&
-            event->xproperty.state == PropertyNewValue) ||
+            event->xproperty.atom == atom(NET_FRAME_EXTENTS) &&
+            event->xproperty.state == PropertyNewValue &&
+            event->xproperty.serial >= awaited->asked) ||
            (event->type == ConfigureNotify && event->xconfigure.window == awaited->probe);
 }
 
@@ -224,21 +205,23 @@ Bool endsTheWait(Display* /*display*/, XEvent* event, XPointer arg) {
 // whichever comes first says it: the extents, or the probe's resize with no extents before it (a
 // manager that answers later, or never).
 bool askForExtents(Display* display, Window window) {
-    const Window root = DefaultRootWindow(display);
+    const Window rootWindow = root();
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = window;
-    request.xclient.message_type = atoms[NET_REQUEST_FRAME_EXTENTS];
+    request.xclient.message_type = atom(NET_REQUEST_FRAME_EXTENTS);
     request.xclient.format = 32;
-    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    const unsigned long asked = NextRequest(display);
+    XSendEvent(display, rootWindow, False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
     XSetWindowAttributes attributes{};
     attributes.event_mask = StructureNotifyMask;
-    const Window probe = XCreateWindow(display, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                                       CopyFromParent, CWEventMask, &attributes);
+    const Window probe = XCreateWindow(display, rootWindow, -10, -10, 1, 1, 0, CopyFromParent,
+                                       InputOnly, CopyFromParent, CWEventMask, &attributes);
     XResizeWindow(display, probe, 2, 2);
     XFlush(display);
 
-    Awaited awaited{window, probe};
+    Awaited awaited{window, probe, asked};
     bool answered = false;
     const auto deadline = std::chrono::steady_clock::now() + FRAME_ASKED_MOST_WAIT;
     for (;;) {
@@ -394,10 +377,10 @@ Told measureFrame(Display* display, Window window, FrameFit* fit, Frame* frame) 
         return Told::NOTHING; // the frame is going; what comes next will say what follows
     }
     // The client area's corner on the root.
-    const Window root = DefaultRootWindow(display);
+    const Window rootWindow = root();
     int clientX = 0, clientY = 0;
     Window child = 0;
-    if (!XTranslateCoordinates(display, window, root, 0, 0, &clientX, &clientY, &child)) {
+    if (!XTranslateCoordinates(display, window, rootWindow, 0, 0, &clientX, &clientY, &child)) {
         return Told::NOTHING;
     }
     fit->border = own.border_width;
@@ -419,11 +402,11 @@ Told measureFrame(Display* display, Window window, FrameFit* fit, Frame* frame) 
     const bool holds =
         frame->left >= 0 && frame->right >= 0 && frame->top >= 0 && frame->bottom >= 0;
     const bool publishes =
-        managerRuns(display) && managerSupports(display, atoms[NET_FRAME_EXTENTS]);
+        managerRuns(display) && managerSupports(display, atom(NET_FRAME_EXTENTS));
     std::array<long, 4> extents{}; // left, right, top, bottom
     Told told = publishes ? Told::FOR_NOW : Told::ALL;
     if (fit->extentsCurrent && publishes &&
-        readLongs(display, window, atoms[NET_FRAME_EXTENTS], XA_CARDINAL, extents.data(), 4) == 4) {
+        readLongs(display, window, atom(NET_FRAME_EXTENTS), XA_CARDINAL, extents.data(), 4) == 4) {
         *frame = Frame{extents[0], extents[1], extents[2], extents[3]};
         cornerX = clientX - static_cast<int>(extents[0]);
         cornerY = clientY - static_cast<int>(extents[2]);
@@ -513,10 +496,6 @@ bool isAround(const FrameFit& fit, unsigned long id) {
            (id == fit.frame || id == fit.formerFrame || id == fit.parent || id == fit.formerParent);
 }
 
-void startFrames(Display* display) {
-    XInternAtoms(display, const_cast<char**>(ATOM_NAMES.data()), ATOM_COUNT, False, atoms.data());
-}
-
 void describeWindow(Display* display, unsigned long window, const WindowPlan& plan,
                     FrameFit* frameFit) {
     *frameFit = FrameFit{};
@@ -539,9 +518,9 @@ void describeWindow(Display* display, unsigned long window, const WindowPlan& pl
     // again when asked, as they have not changed.
     std::array<long, 4> extents{};
     frameFit->extentsCurrent =
-        managerSupports(display, atoms[NET_FRAME_EXTENTS]) &&
-        readLongs(display, window, atoms[NET_FRAME_EXTENTS], XA_CARDINAL, extents.data(), 4) == 4;
-    if (managerSupports(display, atoms[NET_REQUEST_FRAME_EXTENTS]) &&
+        managerSupports(display, atom(NET_FRAME_EXTENTS)) &&
+        readLongs(display, window, atom(NET_FRAME_EXTENTS), XA_CARDINAL, extents.data(), 4) == 4;
+    if (managerSupports(display, atom(NET_REQUEST_FRAME_EXTENTS)) &&
         askForExtents(display, window)) {
         frameFit->extentsCurrent = true;
     }
@@ -564,7 +543,7 @@ void followFrame(Display* display, unsigned long window, const WindowPlan& plan,
         }
         frameFit->formerParent = frameFit->parent;
         frameFit->parent = 0;
-        if (event.xreparent.parent == DefaultRootWindow(display)) {
+        if (event.xreparent.parent == root()) {
             leftFrame(frameFit);
             frameFit->fitAt = nowMilliseconds() + FRAME_SETTLE.count();
             return;
@@ -574,13 +553,13 @@ void followFrame(Display* display, unsigned long window, const WindowPlan& plan,
         frameChanged(display, window, plan, frameFit);
         return;
     case PropertyNotify:
-        if (event.xproperty.atom == atoms[NET_FRAME_EXTENTS]) {
+        if (event.xproperty.atom == atom(NET_FRAME_EXTENTS)) {
             // Extents taken away are none to read; the frame window says the rest.
             if (event.xproperty.state == PropertyNewValue) {
                 frameFit->extentsCurrent = true;
                 frameChanged(display, window, plan, frameFit);
             }
-        } else if (event.xproperty.atom == atoms[NET_WM_STATE]) {
+        } else if (event.xproperty.atom == atom(NET_WM_STATE)) {
             frameFit->fitAt = nowMilliseconds() + FRAME_SETTLE.count();
         }
         return;

@@ -1,14 +1,11 @@
 // The window manager's side of an X11 window: the hints that tell a manager what the window
 // offers, and the fitting of the window into the manager's frame so that the two together have
 // the outer size asked for. Fitting follows the window's whole life: a manager that frames it
-// late, a manager started or replaced while it runs, a frame that changes. All on the watching
+// late, a manager started or replaced while it runs, a frame that changes. All on the backend's
 // connection, never waiting for the manager beyond a short bound before the window is first shown.
 #pragma once
 
-#include <array>
-
-struct _XDisplay;
-union _XEvent;
+#include <X11/Xlib.h>
 
 namespace x11 {
 
@@ -47,30 +44,25 @@ struct FrameFit {
 };
 
 // Whether id names a window of the manager's that is, or lately was, around the window: its frame
-// window or its parent. Those go as the manager likes, and a request about one that is gone, by
-// us or by SDL, is refused.
+// window or its parent, whose events concern the window's frame.
 bool isAround(const FrameFit& fit, unsigned long id);
-
-// Learns the names the fitting uses on the watching connection; once, before anything else here.
-void startFrames(_XDisplay* display);
 
 // Before the window is first shown: WM_CLASS, the size hints with the place asked for, the Motif
 // hints of what it offers; where a manager runs and offers to tell its frame beforehand, asks
 // and waits a short moment for the answer, and fits at once if it came, or if the manager had
 // written the extents on the window already.
-void describeWindow(_XDisplay* display, unsigned long window, const WindowPlan& plan,
-                    FrameFit* fit);
+void describeWindow(Display* display, Window window, const WindowPlan& plan, FrameFit* fit);
 
-// Takes one event of the watching connection about the window or its frame window: a new parent,
+// Takes one event of the connection about the window or its frame window: a new parent,
 // a change of the frame's extents, of its frame window or of the window's border or state. The
 // first frame the window is seen in is fitted at once; a frame that changes after that, once it
 // has stayed so a moment (settleFrame). A resize back to the size asked for before, by a manager
 // that took the window on with the old size hints, is answered by asking again. A window the
 // manager made full screen or maximised, or the user resized, is left as it is.
-void followFrame(_XDisplay* display, unsigned long window, const WindowPlan& plan, FrameFit* fit,
-                 const _XEvent& event);
+void followFrame(Display* display, Window window, const WindowPlan& plan, FrameFit* fit,
+                 const XEvent& event);
 
 // Fits the window to a frame that changed, once it has stayed so long enough; without waiting.
-void settleFrame(_XDisplay* display, unsigned long window, const WindowPlan& plan, FrameFit* fit);
+void settleFrame(Display* display, Window window, const WindowPlan& plan, FrameFit* fit);
 
 } // namespace x11

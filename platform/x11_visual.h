@@ -1,9 +1,9 @@
-// The visual of an OpenGL window on X11, chosen before the window is made: GLX ranks visuals
-// with an alpha channel first on some servers, and a compositing manager blends a window's alpha
-// with what lies behind it.
+// The framebuffer configuration, and with it the visual, of an OpenGL window, chosen before the
+// window is made: GLX ranks configurations with an alpha channel first on some screens, and a
+// compositing manager blends a window's alpha with what lies behind it.
 #pragma once
 
-struct _XDisplay;
+#include <GL/glx.h>
 
 namespace x11 {
 
@@ -18,18 +18,18 @@ struct FormatRequest {
 };
 
 struct VisualChoice {
-    unsigned long id; // 0: none chosen (the server has no GLX, or nothing fits)
-    // The visual has alpha bits though none were asked for, as no visual without them takes
-    // OpenGL on this screen: what is drawn must be made opaque before it is shown (fillAlpha).
+    GLXFBConfig config; // null: none fits
+    Visual* visual;
+    int depth;
+    // The visual has alpha bits though none were asked for, as no configuration without them is
+    // offered on this screen: what is drawn must be made opaque before it is shown (fillAlpha).
     bool unaskedAlpha;
 };
 
-// The visual for an OpenGL window of the request on display's default screen: the one GLX ranks
-// first for it, with at least the colour bits asked for where the screen has them, else as many
-// as it has, and without alpha unless asked for, where any visual is without. The server's list
-// of its visuals' configurations is read with GLX's own request, so that this connection loads no
-// OpenGL driver of its own.
-VisualChoice chooseVisual(_XDisplay* display, const FormatRequest& request);
+// The configuration GLX ranks first for a window of the request on the screen (glXChooseFBConfig):
+// with at least the colour bits asked for where the screen has them, else as many as it has, and
+// without alpha unless asked for, where any configuration is without.
+VisualChoice chooseVisual(Display* display, int screen, const FormatRequest& request);
 
 // Sets the alpha of every pixel of the current OpenGL context's draw buffer to one, leaving the
 // colours and the context's state as they were.

@@ -16,8 +16,8 @@ ARM64_COMMAND=("$ARM64_QEMU" -L "$ARM64_SYSROOT")
 # What the program and its tests build against and run with, as Debian's arm64 packages: the
 # libraries of the build's Dependencies, Mesa's drivers, GoogleTest (built, in libgtest-dev) and
 # XTest for the tests' X client.
-ARM64_SYSROOT_PACKAGES=(libode-dev libsdl2-dev libgl-dev libglu1-mesa-dev libx11-dev
-                        libgl1-mesa-dri libgtest-dev libxtst-dev)
+ARM64_SYSROOT_PACKAGES=(libode-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri
+                        libgtest-dev libxtst-dev)
 
 # arm64_step LOG COMMAND...: runs a step with its output added to LOG, shown only if it fails.
 arm64_step() {

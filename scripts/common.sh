@@ -2,11 +2,10 @@
 # shellcheck shell=bash disable=SC2034 # the lists are for the scripts that source this
 
 # Packages every build needs: CMake and the compiler; ODE in double precision (the build fails if
-# dReal is not 64-bit); OpenGL 1.1 and GLU; SDL2 for the window, its events and the context, and
-# Xlib for what SDL leaves undone on X11 (the manager's frame and hints, the visual, X errors);
-# Mesa's drivers, llvmpipe among them, which draws in the headless tests.
-BUILD_PACKAGES=(cmake g++ make pkg-config libode-dev libgl-dev libglu1-mesa-dev libsdl2-dev
-                libx11-dev libgl1-mesa-dri)
+# dReal is not 64-bit); OpenGL 1.1, GLX and GLU; Xlib for the window, its events and its window
+# manager; Mesa's drivers, llvmpipe among them, which draws in the headless tests.
+BUILD_PACKAGES=(cmake g++ make pkg-config libode-dev libgl-dev libglu1-mesa-dev libx11-dev
+                libgl1-mesa-dri)
 # Packages that make and check the release files (scripts/package), besides a build's: the Debian
 # package's dependencies from the program's libraries (dpkg-shlibdeps) and its stripping, the
 # Windows archive, and lintian, desktop-file-validate and man to check them.

@@ -35,8 +35,8 @@ Registry& registry() {
 }
 
 constexpr std::array<const char*, MSG_SYSTEM + 1> MESSAGE_NAMES = {
-    "NONE",     "CREATE", "DESTROY",   "CLOSE",       "PAINT", "KEYDOWN", "KEYUP", "SYSKEYDOWN",
-    "SYSKEYUP", "CHAR",   "MOUSEMOVE", "MOUSEBUTTON", "FOCUS", "MOVE",    "QUIT",  "SYSTEM",
+    "NONE",  "CREATE",     "DESTROY",  "CLOSE", "PAINT", "KEYDOWN",
+    "KEYUP", "SYSKEYDOWN", "SYSKEYUP", "CHAR",  "QUIT",  "SYSTEM",
 };
 
 void log(std::string line) {
@@ -280,4 +280,9 @@ void sleepMilliseconds(unsigned milliseconds) {
 
 const char* lastPlatformError() {
     return "stand-in failure";
+}
+
+void setConnectionLostHandler(ConnectionLostHandler handler) {
+    log("on-connection-lost");
+    fake::state().connectionLost = handler;
 }

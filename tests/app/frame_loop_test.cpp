@@ -51,7 +51,7 @@ const Message KEY_A = key(MSG_KEYDOWN, 'a');
 const Message CHAR_A = key(MSG_CHAR, 'a');
 const Message KEY_A_UP = key(MSG_KEYUP, 'a');
 const Message F1 = key(MSG_KEYDOWN, KEY_F1);
-const Message MOVE = key(MSG_MOVE, 0);
+const Message PAINT = key(MSG_PAINT, 0);
 const Message CLOSE_5 = key(MSG_CLOSE, 5);
 
 void PrintTo(const LoopCase& c, std::ostream* os) {
@@ -89,15 +89,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LoopCase{"QuitOnFirstPassDrawsNoFrame", 0, {}, {"peek QUIT:0"}, 0},
                       LoopCase{"MessagesAheadOfQuitAreHandledInOrder",
                                7,
-                               {KEY_A, MOVE, KEY_A_UP},
-                               handled(KEY_A) + handled(CHAR_A) + handled(MOVE) +
+                               {KEY_A, PAINT, KEY_A_UP},
+                               handled(KEY_A) + handled(CHAR_A) + handled(PAINT) +
                                    handled(KEY_A_UP) + Log{"peek QUIT:7"},
                                7},
                       LoopCase{"FramesOnlyWhenTheQueueIsEmpty",
                                std::nullopt,
-                               {NOTHING, F1, NOTHING, NOTHING, CLOSE_5, MOVE, NOTHING},
+                               {NOTHING, F1, NOTHING, NOTHING, CLOSE_5, PAINT, NOTHING},
                                FRAME + handled(F1) + FRAME + FRAME + handled(CLOSE_5) +
-                                   Log{"post-quit 5"} + handled(MOVE) + Log{"peek QUIT:5"},
+                                   Log{"post-quit 5"} + handled(PAINT) + Log{"peek QUIT:5"},
                                5}),
     [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 

@@ -19,18 +19,16 @@ namespace {
 // Generous for a loaded machine; a healthy run takes a second or two.
 constexpr auto RUN_LIMIT = std::chrono::seconds(120);
 
-// This process's environment less any preload, probe setting or D-Bus address of its own (SDL
-// would look for a session bus that is not there), then settings, each "NAME=value".
+// This process's environment less any preload or probe setting of its own, then settings, each
+// "NAME=value".
 std::vector<std::string> probeEnvironment(const std::vector<std::string>& settings) {
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
-        if (text.rfind("LD_PRELOAD=", 0) != 0 && text.rfind("PELMORA_PROBE_", 0) != 0 &&
-            text.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0) {
+        if (text.rfind("LD_PRELOAD=", 0) != 0 && text.rfind("PELMORA_PROBE_", 0) != 0) {
             env.push_back(text);
         }
     }
-    env.emplace_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
     env.insert(env.end(), settings.begin(), settings.end());
     return env;
 }

@@ -1,7 +1,8 @@
 // The real program's start and end, watched from outside by the preloaded probe
 // (support/program_probe.cpp) on the X display that scripts/test starts: the scene it builds
 // comes from the calendar clock in whole seconds, its first frame is drawn with the documented
-// view, and its shutdown releases the OpenGL context, then the window, then the physics scene.
+// view, its frames are paced by the display where the driver allows, and its shutdown releases
+// the OpenGL context, then the window, then the physics scene.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -94,6 +95,42 @@ TEST_F(ProgramRun, FirstFrameIsDrawnWithTheWholeWindowAndAFortyDegree4To3Perspec
     }
 }
 
+// Frames paced by the display, one a refresh, where the driver lets the interval be set: the
+// simulation moves one step a frame, and unpaced frames would run it many times too fast. Each
+// extension that sets it, offered alone, as drivers do; and none asked of a driver that offers
+// none (Xvfb's).
+struct IntervalCase {
+    const char* name;
+    const char* offered; // PELMORA_PROBE_SWAP_CONTROL; null: the driver's own extensions
+    long long throughEXT, throughMESA;
+};
+
+void PrintTo(const IntervalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProgramSwapInterval : public ProgramRun,
+                            public ::testing::WithParamInterface<IntervalCase> {};
+
+TEST_P(ProgramSwapInterval, IsOneRefreshAFrameWhereTheDriverLetsItBeSet) {
+    const IntervalCase& c = GetParam();
+    std::vector<std::string> settings;
+    if (c.offered) {
+        settings.push_back(std::string("PELMORA_PROBE_SWAP_CONTROL=") + c.offered);
+    }
+    const ProbeReport report = runOnce(settings);
+    EXPECT_EQ(report.get("swap_interval.ext"), c.throughEXT) << "-1: not asked";
+    EXPECT_EQ(report.get("swap_interval.mesa"), c.throughMESA) << "-1: not asked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Extensions, ProgramSwapInterval,
+                         ::testing::Values(IntervalCase{"EXT", "EXT", 1, -1},
+                                           IntervalCase{"MESA", "MESA", -1, 1},
+                                           IntervalCase{"NoneOffered", nullptr, -1, -1}),
+                         [](const ::testing::TestParamInfo<IntervalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // The contexts first, then the window, then the scene, each once: the scene goes as the entry
 // function returns, after the window it was drawn in.
 TEST_F(ProgramRun, ShutdownReleasesTheContextThenTheWindowThenTheScene) {
@@ -104,7 +141,7 @@ TEST_F(ProgramRun, ShutdownReleasesTheContextThenTheWindowThenTheScene) {
             releases.push_back(key.substr(8));
         }
     }
-    const std::vector<std::string> expected = {"SDL_GL_DeleteContext", "SDL_DestroyWindow",
+    const std::vector<std::string> expected = {"glXDestroyContext", "XDestroyWindow",
                                                "dJointGroupDestroy", "dWorldDestroy"};
     EXPECT_EQ(releases, expected);
 }

@@ -172,6 +172,12 @@ case_window() {
     # Not resizable: a window manager is told the least and the most size are both this one.
     grep -q "minimum size: $WINDOW_W by $WINDOW_H" <<<"$props" || fail "no fixed minimum: $props"
     grep -q "maximum size: $WINDOW_W by $WINDOW_H" <<<"$props" || fail "no fixed maximum: $props"
+    # What it offers a manager by Motif's hints: functions and decorations, moved and closed, a
+    # border and a title with the window menu; neither resized, minimised nor maximised.
+    local motif
+    motif=$(xprop -id "$WINDOW" _MOTIF_WM_HINTS) || fail "xprop failed"
+    [ "$motif" = "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x24, 0x1a, 0x0, 0x0" ] ||
+        fail "the Motif hints are not the program's: $motif"
 
     expect_frames
     send_keys Escape
@@ -263,37 +269,58 @@ middle_lit() {
     [ "$(fact middle_lit)" -ge "$1" ]
 }
 
-# The boxes, lit, on black. Under OpenGL's lighting with the default global ambient (0.2) and
-# light 0's default specular (1) besides its diffuse 0.8, every lit colour of the material
-# (ambient 0.3, diffuse 0.7, specular 0.2 times (1, 0.5, 0.5)) is c * (1, 0.5, 0.5) with c between
-# 0.2 * 0.3 (ambient alone) and 0.2 * 0.3 + 0.8 * 0.7 + 1 * 0.2 (every term at its full).
-case_picture() {
-    local least_red most_red
-    least_red=$(awk 'BEGIN { printf "%d", 0.2 * 0.3 * 255 - 1 }')
-    most_red=$(awk 'BEGIN { printf "%d", (0.2 * 0.3 + 0.8 * 0.7 + 0.2) * 255 + 1 }')
+# The boxes, lit, on black, as the window shows them now ($1 names the picture in the log). Under
+# OpenGL's lighting with the default global ambient (0.2) and light 0's default specular (1)
+# besides its diffuse 0.8, every lit colour of the material (ambient 0.3, diffuse 0.7, specular
+# 0.2 times (1, 0.5, 0.5)) is c * (1, 0.5, 0.5) with c between 0.2 * 0.3 (ambient alone) and
+# 0.2 * 0.3 + 0.8 * 0.7 + 1 * 0.2 (every term at its full).
+expect_lit_boxes() {
     # A handful of settled boxes cover this much of the middle; twenty cover far more.
     local enough_in_middle=2000
+    wait_for "$START_SECONDS" "enough drawn in the middle" middle_lit "$enough_in_middle"
+    # Within what the screen's red channel can tell.
+    local least_red most_red
+    least_red=$(awk -v e="$(fact red_error)" 'BEGIN { printf "%d", 0.2 * 0.3 * 255 - e }')
+    most_red=$(awk -v e="$(fact red_error)" \
+        'BEGIN { printf "%d", (0.2 * 0.3 + 0.8 * 0.7 + 0.2) * 255 + e + 1 }')
+    note "$1 picture: $(tr '\n' ' ' <"$WORK/picture")"
+    [ -n "$PICTURE_PART" ] || [ "$(fact width)x$(fact height)" = "${WINDOW_W}x${WINDOW_H}" ] ||
+        fail "picture size"
+    [ "$(fact other)" -eq 0 ] || fail "pixels of another colour than the boxes'"
+    [ "$(fact middle_box)" -ge "$enough_in_middle" ] || fail "too few box pixels in the middle"
+    [ "$(fact white)" -eq 0 ] || fail "white pixels"
+    [ "$(fact top_corners_lit)" -eq 0 ] || fail "the top corners are not black"
+    [ "$(fact black)" -ge $(($(fact width) * $(fact height) / 2)) ] ||
+        fail "the background is not black"
+    [ "$(fact min_red)" -ge "$least_red" ] || fail "a box pixel darker than ambient light gives"
+    [ "$(fact max_red)" -le "$most_red" ] || fail "a box pixel brighter than the light gives"
+}
 
+# Whether the window shows boxes other than at the last call that saw boxes (whose digest is in
+# $WORK/digest): frames that show the world as it moves on, not one picture over and over.
+picture_moved() {
+    picture
+    [ "$(fact box)" -gt 0 ] || return 1
+    local before
+    before=$(cat "$WORK/digest" 2>/dev/null)
+    fact digest >"$WORK/digest"
+    [ -n "$before" ] && [ "$before" != "$(fact digest)" ]
+}
+
+expect_moving() {
+    rm -f "$WORK/digest"
+    wait_for "$START_SECONDS" "the boxes to move in the picture" picture_moved
+}
+
+case_picture() {
     start_server
     start_pelmora
     wait_window
-    local shot
-    for shot in first later; do
-        wait_for "$START_SECONDS" "enough drawn in the middle" middle_lit "$enough_in_middle"
-        note "$shot picture: $(tr '\n' ' ' <"$WORK/picture")"
-        [ -n "$PICTURE_PART" ] || [ "$(fact width)x$(fact height)" = "${WINDOW_W}x${WINDOW_H}" ] ||
-            fail "picture size"
-        [ "$(fact other)" -eq 0 ] || fail "pixels of another colour than the boxes'"
-        [ "$(fact middle_box)" -ge "$enough_in_middle" ] || fail "too few box pixels in the middle"
-        [ "$(fact white)" -eq 0 ] || fail "white pixels"
-        [ "$(fact top_corners_lit)" -eq 0 ] || fail "the top corners are not black"
-        [ "$(fact black)" -ge $(($(fact width) * $(fact height) / 2)) ] ||
-            fail "the background is not black"
-        [ "$(fact min_red)" -ge "$least_red" ] || fail "a box pixel darker than ambient light gives"
-        [ "$(fact max_red)" -le "$most_red" ] || fail "a box pixel brighter than the light gives"
-        # A few seconds on, the boxes lie on the floor and are still in sight.
-        [ "$shot" = first ] && sleep 3
-    done
+    expect_moving
+    expect_lit_boxes first
+    # A few seconds on, the boxes lie on the floor and are still in sight.
+    sleep 3
+    expect_lit_boxes later
     send_keys Escape
     expect_exit 0
 }
@@ -365,22 +392,36 @@ expect_documented() {
     fail "the manual page does not list the line '$line'"
 }
 
+# A key to an X server, as xauth keeps it: 16 random bytes in hex.
+random_key() { od -An -N16 -tx1 /dev/urandom | tr -d ' \n'; }
+
 case_no_display() {
-    mkdir -m 700 "$WORK/runtime"
     local number
     number=$(unused_display_number 4242)
-    local quiet=(-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
-    # Nothing to connect to at all.
-    expect_startup_failure "cannot create the window" "${quiet[@]}" -u XDG_RUNTIME_DIR
-    # A session directory but no display: SDL goes through its drivers and finds only the ones
-    # that show nothing.
-    expect_startup_failure "cannot create the window" "${quiet[@]}" XDG_RUNTIME_DIR="$WORK/runtime"
+    # Nothing to connect to at all, whatever a toolkit is told to use.
+    expect_startup_failure "cannot create the window" -u DISPLAY -u WAYLAND_DISPLAY
+    expect_startup_failure "cannot create the window" -u DISPLAY SDL_VIDEODRIVER=offscreen
     # A display named that no server answers.
-    expect_startup_failure "cannot create the window" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
-        DISPLAY=":$number" XDG_RUNTIME_DIR="$WORK/runtime"
+    expect_startup_failure "cannot create the window" -u WAYLAND_DISPLAY DISPLAY=":$number"
+    # The Linux program's own words from here on.
+    [ -n "$DOCUMENTED_IN_MANUAL" ] || return 0
+    # A server that is there and turns the connection away, in its own words: no key to it at
+    # all, as under sudo, or the key to another server. The server takes every key of its file,
+    # whatever display the key names.
+    : >"$WORK/keys"
+    : >"$WORK/other-keys"
+    xauth -q -f "$WORK/keys" add ":$number" . "$(random_key)"
+    start_server -auth "$WORK/keys"
+    xauth -q -f "$WORK/other-keys" add "$DISPLAY" . "$(random_key)"
+    expect_startup_failure "cannot create the window" XAUTHORITY="$WORK/none" DISPLAY="$DISPLAY"
+    grep -qF "refused the connection (Authorization required" "$WORK/ours" ||
+        fail "not the server's own reason: $(cat "$WORK/ours")"
+    expect_startup_failure "cannot create the window" XAUTHORITY="$WORK/other-keys" \
+        DISPLAY="$DISPLAY"
+    grep -qF "refused the connection (Invalid MIT-MAGIC-COOKIE-1 key)" "$WORK/ours" ||
+        fail "not the server's own reason: $(cat "$WORK/ours")"
     # And the other way round: each line the manual page lists for a window that cannot be made
     # is one of those.
-    [ -n "$DOCUMENTED_IN_MANUAL" ] || return 0
     local pattern
     while IFS= read -r pattern; do
         grep -qE "$pattern" "$WORK/lines" || fail "no failure printed the manual's line $pattern"
@@ -474,8 +515,77 @@ case_visual() {
     expect_frames
     picture
     [ "$(fact translucent)" -eq 0 ] || fail "$(fact translucent) pixels are not opaque"
+    # Drawn as on any other screen: boxes that move, lit.
+    expect_moving
+    expect_lit_boxes "$1-bit"
     send_keys Escape
     expect_exit 0
+}
+
+# --- the window system as DISPLAY and the keyboard map say --------------------------------------
+
+# A server of two screens, DISPLAY naming the second (":N.1"): the window, its visual and its
+# colormap are that screen's, under that screen's root; it draws there, and Escape ends it.
+case_second_screen() {
+    start_server -screen 1 1024x768x24
+    export DISPLAY="$DISPLAY.1"
+    start_pelmora
+    wait_window
+    local root
+    root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+    [ "$(xwininfo -tree -id "$WINDOW" | awk '/Root window id:/ { print $4 }')" = "$root" ] ||
+        fail "the window is not on the second screen's root $root"
+    expect_frames
+    send_keys Escape
+    expect_exit 0
+}
+
+# Caps Lock and Escape swapped in the keyboard map (setxkbmap -option caps:swapescape), as users
+# do: the key the map now calls Caps Lock, where Escape was, does not end the program; the one it
+# calls Escape does. Keys are pressed by the keysyms of the server's map now.
+case_keys_swapped() {
+    start_server
+    setxkbmap -option caps:swapescape || fail "cannot swap Caps Lock and Escape"
+    start_pelmora
+    wait_window
+    expect_frames
+    # Twice, so that Caps Lock ends as it began.
+    local round
+    for round in 1 2; do
+        "$XDRIVE" key "$WINDOW" Caps_Lock || fail "cannot press Caps Lock"
+        # Twice: the first new frame may be one begun before the key was taken.
+        expect_frames
+        expect_frames
+        alive || fail "the key the map calls Caps Lock ended the program"
+    done
+    "$XDRIVE" key "$WINDOW" Escape || fail "cannot press Escape"
+    expect_exit 0
+}
+
+# Whether the keyboard focus is where $1 says (none, pointer-root or a window id).
+focus_is() { [ "$("$XDRIVE" focus -)" = "$1" ]; }
+
+# With no window manager, the window takes the keyboard focus once shown, as a user of a bare
+# session expects, and gives it back when it goes, ended by Escape or killed: keys then go to
+# the window under the pointer again, never nowhere.
+case_focus_given_back() {
+    start_server
+    focus_is pointer-root || fail "the focus is $("$XDRIVE" focus -) before the program starts"
+    local run
+    for run in escape kill; do
+        start_pelmora
+        wait_window
+        wait_for "$START_SECONDS" "the window to take the focus" focus_is "$(printf '0x%x' "$WINDOW")"
+        expect_frames
+        if [ "$run" = escape ]; then
+            "$XDRIVE" key "$WINDOW" Escape || fail "cannot press Escape"
+            expect_exit 0
+        else
+            kill -KILL "$PID"
+            wait_end "$EXIT_SECONDS"
+        fi
+        wait_for "$START_SECONDS" "the focus to follow the pointer again" focus_is pointer-root
+    done
 }
 
 # --- under a window manager --------------------------------------------------------------------
@@ -1082,7 +1192,7 @@ case_stand_in_border() {
 }
 
 # A manager that destroys the window as it is asked for its frame, before the window is shown:
-# the program says so in one line and ends with 1; SDL is never left waiting to see it mapped.
+# the program says so in one line and ends with 1, never waiting to see it mapped.
 case_stand_in_destroys() {
     start_server
     start_stand_in --destroy-asked
@@ -1095,7 +1205,7 @@ case_stand_in_destroys() {
 }
 
 # A key sent to the window while another window has the keyboard's focus, as xdotool sends it:
-# SDL delivers it to no window, and it is the program's one window's: Escape ends it with 0.
+# it comes to the window all the same, and Escape ends the program with 0.
 case_key_unfocused() {
     start_server
     start_pelmora
@@ -1117,12 +1227,11 @@ other_window_shown() {
 }
 
 # A Wayland compositor and no X server: the program says in one line that it needs X11, which
-# Wayland desktops offer through Xwayland, and ends with 1, also when SDL is told to use Wayland.
+# Wayland desktops offer through Xwayland, and ends with 1.
 case_wayland_native() {
     start_wayland_only
     expect_startup_failure "cannot create the window" -u DISPLAY
     grep -q 'Xwayland' "$WORK/ours" || fail "the line does not point to Xwayland"
-    expect_startup_failure "cannot create the window" -u DISPLAY SDL_VIDEODRIVER=wayland
 }
 
 # A manager that offers to tell its frame before the window is shown and never does, as one that
@@ -1152,12 +1261,12 @@ case_manager_mute() {
     expect_exit 0
 }
 
-# A Wayland desktop with Xwayland (weston), DISPLAY set and SDL told to use Wayland, as a user's
-# environment may say for other programs: the window is X11's all the same, and opens there.
-case_wayland_driver_asked() {
+# A Wayland session with Xwayland (weston), WAYLAND_DISPLAY set beside DISPLAY as such a session
+# sets them, and toolkits told to use Wayland: the window is X11's, and opens there.
+case_wayland_session() {
     start_weston
-    PELMORA_ENV+=(SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=pelmora-wayland
-                  XDG_RUNTIME_DIR="$WORK/weston-runtime")
+    PELMORA_ENV+=(WAYLAND_DISPLAY=pelmora-wayland XDG_RUNTIME_DIR="$WORK/weston-runtime"
+                  SDL_VIDEODRIVER=wayland GDK_BACKEND=wayland)
     start_pelmora
     wait_window
     expect_frames
@@ -1192,7 +1301,10 @@ run_case() {
     stand-in-border) case_stand_in_border ;;
     stand-in-created-extents) case_stand_in_created_extents ;;
     wayland-native) case_wayland_native ;;
-    wayland-driver-asked) case_wayland_driver_asked ;;
+    wayland-session) case_wayland_session ;;
+    second-screen) case_second_screen ;;
+    keys-swapped) case_keys_swapped ;;
+    focus-given-back) case_focus_given_back ;;
     manager-mute) case_manager_mute ;;
     manager-*-frame) case_manager_frame "$(cut -d- -f2 <<<"$CASE")" ;;
     manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;

@@ -1,6 +1,6 @@
 // The window system under the backend being tested, as the shared platform suite drives and reads
 // it: real keyboard input and close requests into our windows, and what the system itself says of
-// them. backend_sdl.cpp works through the test's own X connection, backend_win32.cpp through
+// them. backend_x11.cpp works through the test's own X connection, backend_win32.cpp through
 // Win32.
 #pragma once
 

@@ -1,7 +1,7 @@
-// The platform layer's contract (platform.h), one suite for both backends: built with the SDL
+// The platform layer's contract (platform.h), one suite for both backends: built with the X11
 // backend it runs on a real X server (Xvfb, no window manager), built with the Win32 backend under
 // Wine. The window system's real input goes in, and what the system itself says of our windows
-// is read back, through backend.h; what only one backend has is in platform_test.cpp (SDL) and
+// is read back, through backend.h; what only one backend has is in platform_test.cpp (X11) and
 // platform_win32_test.cpp.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -264,7 +264,7 @@ TEST(ContractStandardStreams, ClosedOnesAreOpenedOnTheNullDevice) {
 }
 
 // Tests that type or read the screen: on a shared X display any other test's window can cover
-// ours or take the keyboard focus, so with SDL these run alone (see CMakeLists.txt).
+// ours or take the keyboard focus, so on X11 these run alone (see CMakeLists.txt).
 using ContractInput = Contract;
 
 // The key's release waits when the quit is asked for, and the translation posts a character

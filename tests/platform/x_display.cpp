@@ -135,3 +135,7 @@ long XDisplay::pixelAt(WindowId window, int x, int y) const {
 bool XDisplay::hasCurrentGLContext() {
     return glXGetCurrentContext() != nullptr;
 }
+
+_XDisplay* XDisplay::glConnection() {
+    return glXGetCurrentDisplay();
+}

@@ -77,6 +77,10 @@ class XDisplay {
     // Whether this thread has a current GLX context.
     static bool hasCurrentGLContext();
 
+    // The connection of this thread's current GLX context (the layer's own, for its windows);
+    // null without one.
+    static _XDisplay* glConnection();
+
   private:
     _XDisplay* display_;
 };

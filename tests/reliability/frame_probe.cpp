@@ -1,14 +1,17 @@
-// A test-only preload that watches the real program from the outside, through the SDL calls the
-// platform layer makes: it counts the frames shown (SDL_GL_SwapWindow) and the input events taken
-// (SDL_PollEvent), and how often frames were drawn in between input events. Settings come from
+// A test-only preload that watches the real program from the outside, through the X and GLX calls
+// the platform layer makes: it counts the frames shown (glXSwapBuffers) and the input events
+// taken (XNextEvent), and how often frames were drawn in between input events. Settings come from
 // the environment:
 //   PELMORA_PROBE_REPORT  file that receives the counts, a line "key value" each, when the process
 //                         exits normally;
 //   PELMORA_PROBE_COUNT   file that always holds the number of frames shown so far;
-//   PELMORA_PROBE_HOLD    path P: at the first poll for events, before the first frame can be
-//                         drawn, create P.ready and wait (at most HOLD_LIMIT_MS) for P.go.
+//   PELMORA_PROBE_HOLD    path P: at the first poll for events once the OpenGL context is current,
+//                         before the first frame can be drawn, create P.ready and wait (at most
+//                         HOLD_LIMIT_MS) for P.go.
 // It makes no heap allocation of its own, so that it adds nothing to a leak report.
-#include <SDL.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -24,14 +27,14 @@ struct Counts {
     long swaps = 0;
     long keyDowns = 0; // Escape not included
     long keyUps = 0;
-    long motions = 0;
     long escapes = 0;
     long swapsBeforeEscape = -1; // frames shown when the first Escape was taken
     long swapsSinceInput = 0;
     long gaps = 0;          // input events that came after frames drawn since the previous one
     long framesBetween = 0; // frames drawn between one input event and the next
     bool sawInput = false;
-    bool polled = false;
+    bool polled = false;  // the program polled for events with its context current
+    bool current = false; // its OpenGL context was made current
 };
 
 Counts counts;
@@ -65,10 +68,10 @@ void noteInput() {
     counts.swapsSinceInput = 0;
 }
 
-void noteEvent(const SDL_Event& event) {
+void noteEvent(const XEvent& event) {
     switch (event.type) {
-    case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_ESCAPE) {
+    case KeyPress:
+        if (XLookupKeysym(const_cast<XKeyEvent*>(&event.xkey), 0) == XK_Escape) {
             if (counts.escapes++ == 0) {
                 counts.swapsBeforeEscape = counts.swaps;
             }
@@ -77,15 +80,11 @@ void noteEvent(const SDL_Event& event) {
             noteInput();
         }
         break;
-    case SDL_KEYUP:
-        if (event.key.keysym.sym != SDLK_ESCAPE) {
+    case KeyRelease:
+        if (XLookupKeysym(const_cast<XKeyEvent*>(&event.xkey), 0) != XK_Escape) {
             ++counts.keyUps;
             noteInput();
         }
-        break;
-    case SDL_MOUSEMOTION:
-        ++counts.motions;
-        noteInput();
         break;
     default:
         break;
@@ -108,10 +107,13 @@ __attribute__((destructor)) void report() {
     const struct {
         const char* key;
         long value;
-    } lines[] = {{"swaps", counts.swaps},     {"keydowns", counts.keyDowns},
-                 {"keyups", counts.keyUps},   {"motions", counts.motions},
-                 {"escapes", counts.escapes}, {"swaps_before_escape", counts.swapsBeforeEscape},
-                 {"gaps", counts.gaps},       {"frames_between", counts.framesBetween}};
+    } lines[] = {{"swaps", counts.swaps},
+                 {"keydowns", counts.keyDowns},
+                 {"keyups", counts.keyUps},
+                 {"escapes", counts.escapes},
+                 {"swaps_before_escape", counts.swapsBeforeEscape},
+                 {"gaps", counts.gaps},
+                 {"frames_between", counts.framesBetween}};
     for (const auto& line : lines) {
         probe::report(fd, line.key, line.value);
     }
@@ -122,8 +124,8 @@ __attribute__((destructor)) void report() {
 
 extern "C" {
 
-void SDL_GL_SwapWindow(SDL_Window* window) {
-    counts.swaps = probe::swap(window).count;
+void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+    counts.swaps = probe::swap(display, drawable).count;
     ++counts.swapsSinceInput;
     if (const char* path = probe::setting("COUNT")) {
         if (countFd < 0) {
@@ -141,18 +143,27 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
     }
 }
 
-int SDL_PollEvent(SDL_Event* event) {
-    static auto real = probe::next<int (*)(SDL_Event*)>("SDL_PollEvent");
-    if (!counts.polled) {
+Bool glXMakeCurrent(Display* display, GLXDrawable drawable, GLXContext context) {
+    static auto real = probe::next<Bool (*)(Display*, GLXDrawable, GLXContext)>("glXMakeCurrent");
+    counts.current = counts.current || context != nullptr;
+    return real(display, drawable, context);
+}
+
+int XPending(Display* display) {
+    static auto real = probe::next<int (*)(Display*)>("XPending");
+    if (counts.current && !counts.polled) {
         counts.polled = true;
         if (const char* path = probe::setting("HOLD")) {
             hold(path);
         }
     }
-    const int result = real(event);
-    if (result && event) {
-        noteEvent(*event);
-    }
+    return real(display);
+}
+
+int XNextEvent(Display* display, XEvent* event) {
+    static auto real = probe::next<int (*)(Display*, XEvent*)>("XNextEvent");
+    const int result = real(display, event);
+    noteEvent(*event);
     return result;
 }
 }

@@ -81,8 +81,8 @@ wait_hold() {
     wait_for "$START_SECONDS" "its first poll for messages" test -e "$PROBE_HOLD.ready"
 }
 
-# One count of the probe's report: swaps, keydowns, keyups, motions, escapes,
-# swaps_before_escape, gaps, frames_between.
+# One count of the probe's report: swaps, keydowns, keyups, escapes, swaps_before_escape, gaps,
+# frames_between.
 probe() {
     [ -s "$WORK/probe" ] || fail "the probe wrote no report: the program did not end normally"
     awk -v name="$1" '$1 == name { print $2 }' "$WORK/probe"
@@ -109,8 +109,8 @@ readonly STORM_PRESSES=10000 STORM_BURSTS=5
 # Ten thousand key presses, each with its release and a pointer motion, sent as fast as the server
 # takes them: half in one burst while the program is held still, so that all of it waits in the
 # queue at once, the rest in bursts while it runs, each once the program has drawn a frame since
-# the last; then Escape. Every press reaches the program, frames are drawn between the storm's
-# messages, and Escape still ends it with 0.
+# the last; then Escape. Every press and every release reaches the program (the motions are none
+# of its input), frames are drawn between the storm's messages, and Escape still ends it with 0.
 case_storm_input() {
     local queued=$((STORM_PRESSES / 2))
     local burst=$(((STORM_PRESSES - queued) / (STORM_BURSTS - 1)))
@@ -133,10 +133,8 @@ case_storm_input() {
     expect_orderly_end
     [ "$(probe keydowns)" -eq "$STORM_PRESSES" ] ||
         fail "$(probe keydowns) of $STORM_PRESSES key presses reached the program"
-    # SDL reads a release followed at once by a press of the same key as the key's auto-repeat,
-    # and drops the release; so releases are not counted, but every motion is.
-    [ "$(probe motions)" -ge "$STORM_PRESSES" ] ||
-        fail "$(probe motions) of $STORM_PRESSES pointer motions reached the program"
+    [ "$(probe keyups)" -eq "$STORM_PRESSES" ] ||
+        fail "$(probe keyups) of $STORM_PRESSES key releases reached the program"
     # Each burst came after a frame drawn since the one before.
     [ "$(probe gaps)" -ge $((STORM_BURSTS - 1)) ] ||
         fail "frames were drawn between the storm's messages only $(probe gaps) times"
@@ -168,15 +166,16 @@ case_storm_escape_before_first_frame() {
 
 # --- faults ------------------------------------------------------------------------------------
 
-# The program's X server goes away under it: the program ends at once with a non-zero code and
-# says on standard error that it lost its display, and the banner it had written stays written.
+# The program's X server goes away under it: the program ends at once with 1 and says in its one
+# line on standard error that it lost the display, naming it, and the banner it had written stays
+# written.
 expect_display_lost() {
     wait_end "$END_SECONDS"
-    [ "$CODE" -ne 0 ] || fail "exit code 0 after the X server went away"
-    [ "$CODE" -lt 128 ] || fail "ended by signal $((CODE - 128)) after the X server went away"
+    expect_code 1
     expect_banner
-    grep -qF "$DISPLAY" "$WORK/stderr" || fail "standard error does not name the lost display"
-    note "exit code $CODE: $(head -n 2 "$WORK/stderr" | tr '\n' ' ')"
+    [ "$(cat "$WORK/stderr")" = "pelmora: the run cannot go on: the connection to the X server at DISPLAY=$DISPLAY was lost" ] ||
+        fail "standard error is not the one line expected"
+    note "exit code $CODE: $(cat "$WORK/stderr")"
 }
 
 # $1: the signal with which the server ends (TERM: an orderly shutdown that closes every
@@ -289,10 +288,7 @@ failed_start_leak_check() {
     if [ "$1" = display ]; then
         number=$(unused_display_number 4900)
         export DISPLAY=":$number"
-        # A session directory, so that SDL's other drivers fail quietly as well.
-        mkdir -m 700 "$WORK/runtime"
-        export XDG_RUNTIME_DIR="$WORK/runtime"
-        want="cannot create the window: no display could be opened (none at DISPLAY=$DISPLAY;"
+        want="cannot create the window: no display could be opened (no X server answered at DISPLAY=$DISPLAY)"
     else
         start_server -extension GLX
         want="cannot create the OpenGL context: "

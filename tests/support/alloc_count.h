@@ -3,7 +3,8 @@
 // (operator new and every library reach them), forwarding to glibc's own allocator. While counting
 // is on, each allocation is charged to the first caller on the stack outside the C and C++
 // runtimes: our own code (the main program), ODE, the GL stack (libGL, Mesa, llvmpipe's LLVM),
-// SDL, Xlib and xcb (called by SDL or by Mesa's window-system glue), or anything else.
+// SDL (in the benchmarks' programs), Xlib and xcb (called by the platform layer, by SDL or by
+// Mesa's window-system glue), or anything else.
 // Allocations on other threads (llvmpipe's workers) are counted apart.
 #pragma once
 

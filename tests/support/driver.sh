@@ -9,10 +9,11 @@
 # take) before it sources this. It may set FAIL_LOGS, the files of WORK whose last lines a failure
 # shows, and define stop_helpers, which ends what else it started, before the X server goes.
 
-# SDL would look for a D-Bus session bus that is not there, and leak when it cannot; and the
-# program chooses its video driver itself.
+# What the drivers start would reach for a D-Bus session bus that is not there, or start one of
+# its own outside the case's process group; and the cases choose whether a Wayland display is
+# named.
 export DBUS_SESSION_BUS_ADDRESS=disabled:
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY
 
 WORK=$(mktemp -d)
 FAIL_LOGS=(stderr xvfb.log)

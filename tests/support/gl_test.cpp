@@ -1,7 +1,9 @@
 #include "support/gl_test.h"
 
 #include <GL/gl.h>
-#include <SDL.h>
+#include <GL/glx.h>
+#include <array>
+#include <cstdlib>
 #include <string>
 
 // Mesa's software rasteriser keeps the stage it builds for feedback mode past the context's end
@@ -13,9 +15,13 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-SDL_Window* window = nullptr;
+Display* display = nullptr;
+Window window = 0;
+GLXFBConfig config = nullptr;
 std::string failure;
 
+// The process's one window, never shown, of a double-buffered configuration with 8 bits a colour
+// and a 16-bit depth buffer, on the display's own connection.
 bool openWindow() {
     if (window) {
         return true;
@@ -23,28 +29,48 @@ bool openWindow() {
     if (!failure.empty()) {
         return false;
     }
-    if (!SDL_getenv("DISPLAY")) {
+    if (!std::getenv("DISPLAY")) {
         failure = "no X display: DISPLAY is not set (scripts/test starts Xvfb for the tests)";
         return false;
     }
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        failure = std::string("cannot open the X display: ") + SDL_GetError();
+    display = XOpenDisplay(nullptr);
+    if (!display) {
+        failure = std::string("cannot open the X display ") + std::getenv("DISPLAY");
         return false;
     }
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window = SDL_CreateWindow("gl test", 0, 0, GLTest::WIDTH, GLTest::HEIGHT,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window) {
-        failure = std::string("cannot make an OpenGL window: ") + SDL_GetError();
+    const std::array<int, 17> wanted = {GLX_DRAWABLE_TYPE,
+                                        GLX_WINDOW_BIT,
+                                        GLX_RENDER_TYPE,
+                                        GLX_RGBA_BIT,
+                                        GLX_DOUBLEBUFFER,
+                                        True,
+                                        GLX_RED_SIZE,
+                                        8,
+                                        GLX_GREEN_SIZE,
+                                        8,
+                                        GLX_BLUE_SIZE,
+                                        8,
+                                        GLX_DEPTH_SIZE,
+                                        16,
+                                        GLX_X_VISUAL_TYPE,
+                                        GLX_TRUE_COLOR,
+                                        None};
+    int count = 0;
+    GLXFBConfig* configs =
+        glXChooseFBConfig(display, DefaultScreen(display), wanted.data(), &count);
+    XVisualInfo* visual = count > 0 ? glXGetVisualFromFBConfig(display, configs[0]) : nullptr;
+    if (!visual) {
+        failure = "the X display offers no OpenGL configuration for the tests' window";
         return false;
     }
+    config = configs[0];
+    XFree(configs);
+    const Window root = RootWindow(display, visual->screen);
+    XSetWindowAttributes attributes{};
+    attributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
+    window = XCreateWindow(display, root, 0, 0, GLTest::WIDTH, GLTest::HEIGHT, 0, visual->depth,
+                           InputOutput, visual->visual, CWColormap, &attributes);
+    XFree(visual);
     return true;
 }
 
@@ -52,15 +78,15 @@ bool openWindow() {
 
 void GLTest::SetUp() {
     ASSERT_TRUE(openWindow()) << failure;
-    context_ = SDL_GL_CreateContext(window);
-    ASSERT_NE(context_, nullptr) << "cannot make an OpenGL context: " << SDL_GetError();
-    ASSERT_EQ(SDL_GL_MakeCurrent(window, context_), 0) << SDL_GetError();
+    context_ = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
+    ASSERT_NE(context_, nullptr) << "cannot make an OpenGL context";
+    ASSERT_TRUE(glXMakeCurrent(display, window, static_cast<GLXContext>(context_)));
 }
 
 void GLTest::TearDown() {
     if (context_) {
-        SDL_GL_MakeCurrent(window, nullptr);
-        SDL_GL_DeleteContext(context_);
+        glXMakeCurrent(display, None, nullptr);
+        glXDestroyContext(display, static_cast<GLXContext>(context_));
         context_ = nullptr;
     }
 }

@@ -4,7 +4,7 @@
 // Nothing here allocates, so that a preload adds nothing to a leak report.
 #pragma once
 
-#include <SDL.h>
+#include <GL/glx.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,11 +44,11 @@ struct Swap {
     long long ns;
 };
 
-// Makes the swap with the library's own SDL_GL_SwapWindow and stamps it.
-inline Swap swap(SDL_Window* window) {
-    static const auto real = next<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
+// Makes the swap with the library's own glXSwapBuffers and stamps it.
+inline Swap swap(Display* display, GLXDrawable drawable) {
+    static const auto real = next<void (*)(Display*, GLXDrawable)>("glXSwapBuffers");
     static long long count = 0;
-    real(window);
+    real(display, drawable);
     return Swap{++count, monotonicNs()};
 }
 

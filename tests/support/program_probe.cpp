@@ -1,20 +1,22 @@
 // LD_PRELOAD probe for whole-program runs, the bench's and the tests': stamps each
-// SDL_GL_SwapWindow on CLOCK_MONOTONIC and reports to the descriptor PELMORA_PROBE_FD; after
+// glXSwapBuffers on CLOCK_MONOTONIC and reports to the descriptor PELMORA_PROBE_FD; after
 // PELMORA_PROBE_SECONDS from the first swap, and not before the frames it counts are over, it asks
-// the window to close (an SDL close event, as a window manager's close button gives), so that the
+// the window to close (WM_DELETE_WINDOW, as a window manager's close button sends it), so that the
 // program shuts down by its own path. It counts the calls of the OpenGL entry points below (those
 // a frame of boxes uses, and the usual state, matrix and synchronisation calls that a frame should
 // not need) in frame GL_FRAME, between two swaps; with PELMORA_PROBE_ALLOCS=N, also the heap
 // allocations of ALLOC_FRAMES frames from frame N on, by owner (alloc_count.h). It reports a
 // fingerprint of the scene as the first frame draws it (the box matrices), the view the first
-// frame was drawn with (the viewport and the projection matrix), and, once frames have been shown,
-// each release of the context, the window and the physics scene in the order they
-// come. With PELMORA_PROBE_CLOCK=S the calendar clock (time) reads S seconds. With
+// frame was drawn with (the viewport and the projection matrix), the swap interval it asked of
+// each GLX extension that sets one (with PELMORA_PROBE_SWAP_CONTROL=EXT or MESA the probe offers
+// that extension as a driver would, and takes the call), and, once frames have been shown, each
+// release of the context, the window and the physics scene in the order they come. With
+// PELMORA_PROBE_CLOCK=S the calendar clock (time) reads S seconds. With
 // PELMORA_PROBE_EXIT_AT_FIRST_SWAP=1 the process ends (exit code 0) as soon as the first swap
 // returns, so that a run lasts from its start to its first frame. The program itself is not
 // changed. Lines are "key value", in the order they happen.
 #include <GL/gl.h>
-#include <SDL.h>
+#include <GL/glx.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 #include <ode/ode.h>
+#include <string_view>
 #include <unistd.h>
 
 #include "support/alloc_count.h"
@@ -185,14 +188,71 @@ void countAllocations(long long swaps) {
     }
 }
 
+// The swap interval the program asked for through each GLX extension that sets it; -1: none.
+long long intervalAskedEXT = -1;
+long long intervalAskedMESA = -1;
+
+// The extension that sets the swap interval which the probe offers as if the driver did
+// (PELMORA_PROBE_SWAP_CONTROL=EXT or MESA), taking the call in its place; null: the driver's own.
+const char* offeredSwapControl() {
+    static const char* offered = probe::setting("SWAP_CONTROL");
+    return offered;
+}
+
+using SwapIntervalEXT = void (*)(Display*, GLXDrawable, int);
+using SwapIntervalMESA = int (*)(unsigned);
+SwapIntervalEXT realIntervalEXT = nullptr;
+SwapIntervalMESA realIntervalMESA = nullptr;
+
+void intervalEXT(Display* display, GLXDrawable drawable, int interval) {
+    intervalAskedEXT = interval;
+    if (realIntervalEXT) {
+        realIntervalEXT(display, drawable, interval);
+    }
+}
+
+int intervalMESA(unsigned interval) {
+    intervalAskedMESA = interval;
+    return realIntervalMESA ? realIntervalMESA(interval) : 0;
+}
+
+// What the library gives for name, or, for a function that sets the swap interval, the same
+// function with the interval noted first; where the probe offers the extension, the probe's alone.
+__GLXextFuncPtr watchedProc(const GLubyte* name, __GLXextFuncPtr found) {
+    const std::string_view text = reinterpret_cast<const char*>(name);
+    const char* offered = offeredSwapControl();
+    if (text == "glXSwapIntervalEXT" && (found || offered)) {
+        realIntervalEXT = offered ? nullptr : reinterpret_cast<SwapIntervalEXT>(found);
+        return reinterpret_cast<__GLXextFuncPtr>(&intervalEXT);
+    }
+    if (text == "glXSwapIntervalMESA" && (found || offered)) {
+        realIntervalMESA = offered ? nullptr : reinterpret_cast<SwapIntervalMESA>(found);
+        return reinterpret_cast<__GLXextFuncPtr>(&intervalMESA);
+    }
+    return found;
+}
+
+// Asks the window to close as a window manager does, through the program's own connection.
+void askToClose(Display* display, Window window) {
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    request.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &request);
+    XFlush(display);
+}
+
 } // namespace
 
-extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
+extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
     static const long long runFor = runNs();
     static long long first = 0;
     static bool closing = false;
 
-    const auto [swaps, now] = probe::swap(window);
+    const auto [swaps, now] = probe::swap(display, drawable);
     framesShown = swaps;
     if (swaps == GL_FRAME) {
         for (int call = 0; call < WATCHED_COUNT; ++call) {
@@ -208,6 +268,8 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
         // Kept positive: the reader takes -1 for a figure not reported.
         report("scene.fingerprint", static_cast<long long>(sceneFingerprint >> 2));
         report("scene.matrices", fingerprintMatrices);
+        report("swap_interval.ext", intervalAskedEXT);
+        report("swap_interval.mesa", intervalAskedMESA);
         reportView();
         if (probe::setting("EXIT_AT_FIRST_SWAP")) {
             _exit(0);
@@ -219,13 +281,34 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
         closing = true;
         report("swaps", swaps);
         report("last_swap_ns", now);
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = SDL_WINDOWEVENT_CLOSE;
-        event.window.windowID = SDL_GetWindowID(window);
-        event.window.timestamp = SDL_GetTicks();
-        SDL_PushEvent(&event);
+        askToClose(display, drawable);
     }
+}
+
+// The screen's GLX extensions, and the one that sets the swap interval where the probe offers it.
+extern "C" const char* glXQueryExtensionsString(Display* display, int screen) {
+    static const auto real =
+        probe::next<const char* (*)(Display*, int)>("glXQueryExtensionsString");
+    const char* extensions = real(display, screen);
+    const char* offered = offeredSwapControl();
+    if (!offered) {
+        return extensions;
+    }
+    static char withOffered[8192];
+    std::snprintf(withOffered, sizeof withOffered, "%s GLX_%s_swap_control ",
+                  extensions ? extensions : "", offered);
+    return withOffered;
+}
+
+extern "C" __GLXextFuncPtr glXGetProcAddressARB(const GLubyte* name) {
+    static const auto real =
+        probe::next<__GLXextFuncPtr (*)(const GLubyte*)>("glXGetProcAddressARB");
+    return watchedProc(name, real(name));
+}
+
+extern "C" __GLXextFuncPtr glXGetProcAddress(const GLubyte* name) {
+    static const auto real = probe::next<__GLXextFuncPtr (*)(const GLubyte*)>("glXGetProcAddress");
+    return watchedProc(name, real(name));
 }
 
 #define WRAP(name, params, args)                                                                   \
@@ -260,12 +343,13 @@ template <typename... Args> void release(const char* name, Args... args) {
 
 } // namespace
 
-extern "C" void SDL_GL_DeleteContext(SDL_GLContext context) {
-    release("SDL_GL_DeleteContext", context);
+extern "C" void glXDestroyContext(Display* display, GLXContext context) {
+    release("glXDestroyContext", display, context);
 }
 
-extern "C" void SDL_DestroyWindow(SDL_Window* window) {
-    release("SDL_DestroyWindow", window);
+extern "C" int XDestroyWindow(Display* display, Window window) {
+    noteRelease("XDestroyWindow");
+    return probe::next<int (*)(Display*, Window)>("XDestroyWindow")(display, window);
 }
 
 extern "C" void dJointGroupDestroy(dJointGroupID group) {

@@ -9,7 +9,8 @@
 //   xdrive close   WINDOW [COUNT]   COUNT close requests in a row (one by default)
 //   xdrive fill    WINDOW [PART]    paints the whole window white, as a mark the next frame wipes
 //   xdrive picture WINDOW [PART]    prints what the window shows, one "name value" per line,
-//                                   and how many of its pixels are not opaque
+//                                   how many of its pixels are not opaque, a digest of its
+//                                   colours, and how far its red may be from what was drawn
 //   xdrive layout  WINDOW           prints the window's place, size and visual, and what the
 //                                   window manager made of it: its frame and the window's state
 //   xdrive ask     WINDOW REQUEST   asks the window manager, as a pager or a user's tool would:
@@ -18,6 +19,9 @@
 //                                   manager has dealt with it (close: once it is sent)
 //   xdrive extents WINDOW L,R,T,B   sets the window's _NET_FRAME_EXTENTS, as a window manager
 //                                   tells its frame (0,0,0,0: none)
+//   xdrive focus   -                prints where the keyboard focus is: none, pointer-root (keys go
+//                                   to the window under the pointer), or the id of the window
+//                                   that has it
 //   xdrive watch   - SECONDS        for SECONDS, prints how the top-level windows are created,
 //                                   configured, mapped and destroyed, and when one created
 //                                   meanwhile is reparented or its size hints change, one line
@@ -38,6 +42,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -135,6 +140,20 @@ int waitFor(Display* display, const char* name, const char* secondsText) {
     return fail("no such window appeared in time");
 }
 
+int showFocus(Display* display) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == None) {
+        std::printf("none\n");
+    } else if (focus == PointerRoot) {
+        std::printf("pointer-root\n");
+    } else {
+        std::printf("0x%lx\n", focus);
+    }
+    return finish(display);
+}
+
 int key(Display* display, Window window, const char* keysymName) {
     if (!pointInto(display, window) || !xclient::typeChord(display, {keysymName})) {
         return fail("cannot press that key");
@@ -222,13 +241,26 @@ bool isWhite(const Rgb& c) {
     return c.r == 255 && c.g == 255 && c.b == 255;
 }
 
+// How far a channel read back may be from the colour drawn, in 8-bit units: half a unit where the
+// channel has 8 bits; elsewhere a whole step of its own bits (OpenGL may dither down to them) and
+// one more for the step scaled to 8 bits, downwards.
+double channelError(unsigned long mask) {
+    const int bits = __builtin_popcountl(mask);
+    return bits == 8 ? 0.5 : 255.0 / ((1 << bits) - 1) + 1;
+}
+
 // Every lit box pixel is a grey light times the material, whose three colours are all multiples
-// of (1, 0.5, 0.5): red twice green, green equal to blue, up to 8-bit rounding.
-bool boxHue(const Rgb& c) {
+// of (1, 0.5, 0.5): red twice green, green equal to blue, up to the rounding of the visual's
+// channels (8 bits each, or 5, 6 and 5 on a 16-bit screen).
+bool boxHue(const Rgb& c, const Visual* visual) {
     const int r = static_cast<int>(c.r);
     const int g = static_cast<int>(c.g);
     const int b = static_cast<int>(c.b);
-    return std::abs(2 * g - r) <= 2 && std::abs(g - b) <= 1 && r > 0;
+    const double red = channelError(visual->red_mask);
+    const double green = channelError(visual->green_mask);
+    const double blue = channelError(visual->blue_mask);
+    return std::abs(2 * g - r) <= std::ceil(2 * green + red) &&
+           std::abs(g - b) <= std::ceil(green + blue) && r > 0;
 }
 
 int describePicture(Display* display, Window window, const char* partText) {
@@ -263,9 +295,14 @@ int describePicture(Display* display, Window window, const char* partText) {
     long black = 0, white = 0, boxColoured = 0, otherColoured = 0;
     long middleLit = 0, middleBoxColoured = 0;
     unsigned minRed = 255, maxRed = 0;
+    // FNV-1a over every colour, so that two pictures can be told apart.
+    unsigned long long digest = 14695981039346656037ULL;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const Rgb c = at(x, y);
+            for (const unsigned channel : {c.r, c.g, c.b}) {
+                digest = (digest ^ channel) * 1099511628211ULL;
+            }
             translucent += (XGetPixel(image.get(), x, y) & alphaBits) != alphaBits ? 1 : 0;
             const bool middle =
                 x >= width / 4 && x < 3 * width / 4 && y >= height / 4 && y < 3 * height / 4;
@@ -277,7 +314,7 @@ int describePicture(Display* display, Window window, const char* partText) {
                 ++black;
             } else if (isWhite(c)) {
                 ++white;
-            } else if (boxHue(c)) {
+            } else if (boxHue(c, attributes.visual)) {
                 ++boxColoured;
                 middleBoxColoured += middle ? 1 : 0;
                 minRed = c.r < minRed ? c.r : minRed;
@@ -296,6 +333,8 @@ int describePicture(Display* display, Window window, const char* partText) {
                 white, boxColoured, otherColoured, middleLit, middleBoxColoured);
     std::printf("top_corners_lit %ld\nmin_red %u\nmax_red %u\ntranslucent %ld\n", topCornersLit,
                 boxColoured ? minRed : 0, maxRed, translucent);
+    std::printf("digest %016llx\nred_error %d\n", digest,
+                static_cast<int>(std::ceil(channelError(attributes.visual->red_mask))));
     return 0;
 }
 
@@ -543,15 +582,15 @@ int watch(Display* display, const char* secondsText) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
-        return fail("usage: xdrive wait|key|storm|close|fill|picture|layout|ask|extents|watch "
-                    "WINDOW [ARGUMENT]");
+        return fail("usage: xdrive wait|key|storm|close|fill|picture|layout|ask|extents|watch|"
+                    "focus WINDOW [ARGUMENT]");
     }
     const std::string_view command = argv[1];
     const char* name = argv[2];
     const char* argument = argc == 4 ? argv[3] : nullptr;
     const bool needsArgument = command == "wait" || command == "key" || command == "storm" ||
                                command == "ask" || command == "watch" || command == "extents";
-    const bool takesNone = command == "layout";
+    const bool takesNone = command == "layout" || command == "focus";
     const bool fits = needsArgument ? argument != nullptr
                       : takesNone   ? argument == nullptr
                                   : command == "close" || command == "fill" || command == "picture";
@@ -575,6 +614,9 @@ int main(int argc, char** argv) {
     }
     if (command == "watch") {
         return watch(display, argument);
+    }
+    if (command == "focus") {
+        return showFocus(display);
     }
     const Window window = resolve(display, name);
     if (!window) {

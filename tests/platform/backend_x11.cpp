@@ -1,4 +1,4 @@
-// The shared suite's window system for the SDL backend: the X server, through the test's own
+// The shared suite's window system for the X11 backend: the X server, through the test's own
 // connection (x_display.h); no window manager runs, so a window's outer rectangle is its own.
 #include "backend.h"
 
@@ -44,7 +44,7 @@ XDisplay::WindowId idOf(const TestWindow& window) {
 
 } // namespace
 
-const bool CHARACTERS_FROM_LAYOUT = false;
+const bool CHARACTERS_FROM_LAYOUT = true;
 
 bool ready(std::string* why) {
     if (!std::getenv("DISPLAY")) {
