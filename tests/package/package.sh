@@ -223,6 +223,11 @@ case_desktop_entry() {
         [ -x "$UNPACKED/$dir/$command" ] && found=$dir/$command
     done
     [ -n "$found" ] || fail "Exec names '$command', which the package does not put on the PATH"
+    # The program opens its own window and writes one line: a menu told it needs a terminal opens
+    # an empty terminal window beside it.
+    local terminal
+    terminal=$(sed -n 's/^Terminal=//p' "$entry")
+    [ "$terminal" = false ] || fail "Terminal is '$terminal', not false"
     # Taskbars match the running window to its entry by the class part of its WM_CLASS, which is
     # the registered class (the e2e window case reads it off the window).
     [ "$(sed -n 's/^StartupWMClass=//p' "$entry")" = Kesmor ] ||
