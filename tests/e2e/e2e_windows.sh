@@ -21,8 +21,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh" "$WINDOWS_CASE" "$WINDOWS_PELMORA
 PELMORA_COMMAND=("${WINE[@]}" "$PELMORA")
 DOCUMENTED_IN_MANUAL= # the manual page is the Linux program's
 
-# The main window as Win32 has it: class, title and style.
+# The main window as Win32 has it: class, title, style and extended style.
 readonly CLASS=Kesmor TITLE=Pelmora STYLE=0x90c80000 WS_CLIPSIBLINGS=0x04000000
+readonly WS_EX_WINDOWEDGE=0x00000100
 
 windrive() { "${WINE[@]}" "$WINDRIVE" "$@"; }
 
@@ -56,6 +57,12 @@ case_windows_window() {
     style=$(win_fact style)
     [ $((style & ~WS_CLIPSIBLINGS)) -eq $((STYLE)) ] ||
         fail "style $style, expected $STYLE and WS_CLIPSIBLINGS"
+    # No extended style is asked for (WS_EX_TOPMOST would keep it above every other window): the
+    # system's own WS_EX_WINDOWEDGE, which it gives a window with a dialog frame, is all it has.
+    local exstyle
+    exstyle=$(win_fact exstyle)
+    [ $((exstyle)) -eq $((WS_EX_WINDOWEDGE)) ] ||
+        fail "extended style $exstyle, expected WS_EX_WINDOWEDGE alone"
     [ "$(win_fact visible)" = 1 ] || fail "not visible"
     [ "$(win_fact sizing_edges)" = 0 ] || fail "the frame can be dragged to size the window"
     # The outer rectangle is what X shows too: Wine's frame is part of the window.

@@ -102,13 +102,28 @@ Priority optional
 EOF
 
     # The changelog and the README's install command, written by hand, name the version CMake has;
-    # the copyright file carries LICENSE as it stands.
+    # the copyright file is machine-readable to Debian's own parser, strict, and carries LICENSE as
+    # it stands. The parser is python3-debian's, for Debian's own python3.
     local doc=$UNPACKED/usr/share/doc/pelmora
     gzip -dc "$doc/changelog.gz" >"$WORK/changelog"
     [ "$(dpkg-parsechangelog -l "$WORK/changelog" -S Version)" = "$VERSION" ] ||
         fail "the changelog's latest entry is not $VERSION"
-    sed -n '/^License: /,$ { /^License: /d; s/^ \.$//; s/^ //; p }' "$doc/copyright" |
-        diff -u "$SOURCE/LICENSE" - || fail "the copyright file does not carry LICENSE as it stands"
+    /usr/bin/python3 - "$doc/copyright" "$SOURCE/LICENSE" >"$WORK/copyright-check" 2>&1 <<'PYTHON' ||
+import sys
+from debian.copyright import Copyright
+
+with open(sys.argv[1], encoding="utf-8") as copyright, open(sys.argv[2], encoding="utf-8") as text:
+    parsed = Copyright(copyright, strict=True)
+    license_text = text.read()
+files = list(parsed.all_files_paragraphs())
+if [paragraph.files for paragraph in files] != [("*",)]:
+    sys.exit(f"Files paragraphs for {[paragraph.files for paragraph in files]}, not one for *")
+if files[0].license.synopsis != "Expat":
+    sys.exit(f"License is {files[0].license.synopsis}, not Expat")
+if files[0].license.text + "\n" != license_text:
+    sys.exit("the licence's text is not LICENSE as it stands")
+PYTHON
+        fail "the copyright file: $(tail -n 1 "$WORK/copyright-check")"
     grep -qF "apt install ./$NAME" "$SOURCE/README.md" || fail "the README does not install $NAME"
 
     # Besides its program, the arm64 package holds what this machine's does, byte for byte.
@@ -223,6 +238,11 @@ case_desktop_entry() {
         [ -x "$UNPACKED/$dir/$command" ] && found=$dir/$command
     done
     [ -n "$found" ] || fail "Exec names '$command', which the package does not put on the PATH"
+    # The program opens its own window and writes one line: a menu told it needs a terminal opens
+    # an empty terminal window beside it.
+    local terminal
+    terminal=$(sed -n 's/^Terminal=//p' "$entry")
+    [ "$terminal" = false ] || fail "Terminal is '$terminal', not false"
     # Taskbars match the running window to its entry by the class part of its WM_CLASS, which is
     # the registered class (the e2e window case reads it off the window).
     [ "$(sed -n 's/^StartupWMClass=//p' "$entry")" = Kesmor ] ||
