@@ -9,6 +9,7 @@
 #include "platform/x11_connection.h"
 #include "platform/x11_errors.h"
 #include "platform/x11_keys.h"
+#include "platform/x11_manager.h"
 #include "platform/x11_window.h"
 
 namespace {

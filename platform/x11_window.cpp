@@ -12,6 +12,7 @@
 
 #include "platform/x11_connection.h"
 #include "platform/x11_errors.h"
+#include "platform/x11_manager.h"
 
 namespace {
 
