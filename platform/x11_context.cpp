@@ -1,6 +1,5 @@
 // The X11 backend's OpenGL: pixel formats as GLX framebuffer configurations, chosen before the
 // window is made, and GLX contexts on the windows of x11_window.cpp.
-#include <GL/gl.h>
 #include <GL/glx.h>
 #include <array>
 #include <cstring>
@@ -68,20 +67,6 @@ void askForSwapInterval(Display* display, Window window) {
             set(1);
         }
     }
-}
-
-// Mesa's software drivers ask the server for the window's size at the first drawing after a swap
-// (or after the context is made current), and draw into buffers of whatever size comes back if
-// the window is gone by then: another client may destroy it at any moment, and a frame drawn so
-// corrupts the heap (Mesa 26's llvmpipe). A clear of nothing has them ask at once, inside the
-// layer's call: a window gone is known there (the refusal marks it lost), and no frame is drawn
-// into it.
-void haveTheDriverLookAtTheWindow() {
-    glPushAttrib(GL_SCISSOR_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glPopAttrib();
 }
 
 } // namespace
@@ -189,21 +174,20 @@ bool makeRenderContextCurrent(DeviceContextHandle deviceContext,
     const bool current =
         glXMakeCurrent(display, window->id, reinterpret_cast<GLXContext>(renderContext)) == True;
     if (current) {
+        window->drawnIn = true;
         askForSwapInterval(display, window->id);
-        haveTheDriverLookAtTheWindow();
     }
     if (refused(trap)) {
-        return false;
-    }
-    if (!current) {
-        x11::setError("the OpenGL context could not be made current on the window");
         return false;
     }
     if (window->lost) {
         x11::setError("the window was destroyed by another X client");
         return false;
     }
-    return true;
+    if (!current) {
+        x11::setError("the OpenGL context could not be made current on the window");
+    }
+    return current;
 }
 
 void deleteRenderContext(RenderContextHandle renderContext) {
@@ -226,12 +210,8 @@ void swapBuffers(DeviceContextHandle deviceContext) {
     if (!window || window->id == 0 || window->lost || !display) {
         return;
     }
-    const bool current = glXGetCurrentDrawable() == window->id;
-    if (window->fillsAlpha && current) {
+    if (window->fillsAlpha && glXGetCurrentDrawable() == window->id) {
         x11::fillAlpha(); // or a compositing manager would show the window see-through
     }
     glXSwapBuffers(display, window->id);
-    if (current) {
-        haveTheDriverLookAtTheWindow();
-    }
 }

@@ -131,10 +131,10 @@ INSTANTIATE_TEST_SUITE_P(Extensions, ProgramSwapInterval,
                              return std::string(info.param.name);
                          });
 
-// Another client destroys the window between two frames, as the next one begins: the run ends
-// with 1 and its one line, never a crash, every time. Testing's Mesa 26 asked the server for the
-// gone window's size as the frame drew, took what a failed question left, and crashed two runs in
-// three, drawing into buffers of that size.
+// Another client destroys the window between two frames, as the next one begins: the driver finds
+// out first, asking about the window as it draws, and the run ends there and then, with 1 and its
+// one line, every time; never a crash, never a second line. (Testing's Mesa 26 drew on into
+// buffers of whatever size its failed question left, and crashed some runs in twenty.)
 TEST_F(ProgramRun, AWindowDestroyedBetweenFramesEndsTheRunWithItsLine) {
     constexpr int RUNS = 8;
     for (int run = 1; run <= RUNS; ++run) {

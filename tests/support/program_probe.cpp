@@ -4,8 +4,7 @@
 // the window to close (WM_DELETE_WINDOW, as a window manager's close button sends it), so that the
 // program shuts down by its own path. It counts the calls of the OpenGL entry points below (those
 // a frame of boxes uses, and the usual state, matrix and synchronisation calls that a frame should
-// not need) in frame GL_FRAME, from its clear colour, where the frame loop begins a frame, to its
-// swap; with PELMORA_PROBE_ALLOCS=N, also the heap
+// not need) in frame GL_FRAME, between two swaps; with PELMORA_PROBE_ALLOCS=N, also the heap
 // allocations of ALLOC_FRAMES frames from frame N on, by owner (alloc_count.h). It reports a
 // fingerprint of the scene as the first frame draws it (the box matrices), the view the first
 // frame was drawn with (the viewport and the projection matrix), the swap interval it asked of
@@ -106,15 +105,16 @@ constexpr std::array<const char*, WATCHED_COUNT> WATCHED_NAMES = {
 std::array<long long, WATCHED_COUNT> callsThisFrame{};
 long long framesShown = 0; // swaps so far
 bool inFrame = false;      // a frame has begun with its clear colour, and not been swapped yet
+bool firstFrameCleared = false;
 
-// FNV-1a over the bytes of every matrix the first frame multiplies in: one per box drawn
-// (start-up's own matrices come before).
+// FNV-1a over the bytes of every matrix the first frame multiplies in after its clear: one per
+// box drawn (start-up's own matrices come before).
 constexpr unsigned long long FINGERPRINT_START = 14695981039346656037ULL;
 unsigned long long sceneFingerprint = FINGERPRINT_START;
 long long fingerprintMatrices = 0;
 
 // What a watched call passes, seen before it is made; only the clear colour, which begins a frame,
-// and the body matrices of the first frame are looked at.
+// the clear and the body matrices of the first frame are looked at.
 template <WatchedCall call, typename... Args> void see(Args...) {}
 void report(const char* key, long long value);
 
@@ -145,8 +145,11 @@ void see<CALL_glClearColor, GLclampf, GLclampf, GLclampf, GLclampf>(GLclampf, GL
     }
     inFrame = true;
 }
+template <> void see<CALL_glClear, GLbitfield>(GLbitfield) {
+    firstFrameCleared = framesShown == 0;
+}
 template <> void see<CALL_glMultMatrixf, const GLfloat*>(const GLfloat* m) {
-    if (framesShown != 0 || !inFrame) {
+    if (framesShown != 0 || !firstFrameCleared) {
         return;
     }
     unsigned char bytes[16 * sizeof(GLfloat)];
@@ -343,8 +346,8 @@ extern "C" __GLXextFuncPtr glXGetProcAddress(const GLubyte* name) {
     extern "C" void name params {                                                                  \
         using Function = void(*) params;                                                           \
         static const Function real = probe::next<Function>(#name);                                 \
+        ++callsThisFrame[CALL_##name];                                                             \
         see<CALL_##name> args;                                                                     \
-        callsThisFrame[CALL_##name] += inFrame ? 1 : 0;                                            \
         real args;                                                                                 \
     }
 WATCHED_GL_CALLS(WRAP)
