@@ -900,10 +900,11 @@ case_manager_extents_maximized() {
     quit_with_escape
 }
 
-# Another client destroys the window under the manager $1, again and again, as the race between
-# the manager's news and the program's own shows only in some runs: every run ends with 1 and
-# the one line, never hangs.
-readonly DESTROYED_RUNS=8
+# Another client destroys the window under the manager $1, again and again, as the races between
+# the manager's news, the program's own and the OpenGL driver's drawing show only in some runs
+# (one in twenty crashed on testing's Mesa 26): every run ends with 1 and the one line, never
+# hangs or crashes.
+readonly DESTROYED_RUNS=12
 case_manager_destroyed() {
     start_desktop "$1"
     local run
