@@ -15,9 +15,11 @@ ARM64_QEMU=/usr/bin/qemu-aarch64-static
 ARM64_COMMAND=("$ARM64_QEMU" -L "$ARM64_SYSROOT")
 # What the program and its tests build against and run with, as Debian's arm64 packages: the
 # libraries of the build's Dependencies, Mesa's drivers, GoogleTest (built, in libgtest-dev) and
-# XTest for the tests' X client.
+# XTest for the tests' X client; and base-files, which on a release with /usr merged holds the
+# links /lib and /bin into /usr, where the loader that programs name and the linker scripts'
+# libraries are found.
 ARM64_SYSROOT_PACKAGES=(libode-dev libsdl2-dev libgl-dev libglu1-mesa-dev libx11-dev
-                        libgl1-mesa-dri libgtest-dev libxtst-dev)
+                        libgl1-mesa-dri libgtest-dev libxtst-dev base-files)
 
 # arm64_step LOG COMMAND...: runs a step with its output added to LOG, shown only if it fails.
 arm64_step() {
@@ -29,12 +31,14 @@ arm64_step() {
 # The machine's own Debian sources, as a file for mmdebstrap: the sysroot comes from where and
 # from which release this machine's packages come. The machine's apt configuration is only read.
 arm64_sources() {
-    local list=$1
+    local list=$1 file
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
         cp /etc/apt/sources.list.d/debian.sources "$list.sources"
         echo "$list.sources"
     else
-        grep -E '^deb[[:space:]]' /etc/apt/sources.list >"$list.list"
+        for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+            [ ! -f "$file" ] || cat "$file"
+        done | grep -E '^deb[[:space:]]' >"$list.list"
         echo "$list.list"
     fi
 }
@@ -93,9 +97,25 @@ arm64_unpack() {
     )
 }
 
-# Makes the sysroot where it is not made yet, once for every clone that shares it: Debian's arm64
-# packages from this machine's Debian release and sources, its links made relative, and a dpkg
-# database of them.
+# Whether the sysroot SYSROOT holds what an arm64 program and its link are sent to: the loader the
+# programs name, and each library its linker scripts (libc.so and the like) name, by the absolute
+# paths they give, within the sysroot. Says what is missing.
+arm64_sysroot_whole() {
+    local root=$1 script path missing=()
+    [ -e "$root/lib/ld-linux-aarch64.so.1" ] || missing+=(/lib/ld-linux-aarch64.so.1)
+    while IFS= read -r script; do
+        while IFS= read -r path; do
+            [ -e "$root$path" ] || missing+=("$path (named by ${script#"$root"})")
+        done < <(grep -E '^(GROUP|INPUT) *\(' "$script" | grep -oE '/[^ ()]+')
+    done < <(grep -lE '^(GROUP|INPUT) *\(' "$root"/usr/lib/aarch64-linux-gnu/*.so 2>/dev/null)
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "arm64: the sysroot $root lacks ${missing[*]}" >&2
+    return 1
+}
+
+# Makes the sysroot where it is not made yet, or not whole, once for every clone that shares it:
+# Debian's arm64 packages from this machine's Debian release and sources, its links made relative,
+# and a dpkg database of them; it is stamped only once it is whole.
 make_arm64_sysroot() {
     local suite
     suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
@@ -103,11 +123,13 @@ make_arm64_sysroot() {
     local recipe="sysroot $suite arm64 at $ARM64_SYSROOT: ${ARM64_SYSROOT_PACKAGES[*]};"
     recipe+=" links relative, dpkg database, apt lists"
     local stamp=$ARM64_SYSROOT/.pelmora-recipe
-    [ "$(cat "$stamp" 2>/dev/null)" = "$recipe" ] && return 0
+    [ "$(cat "$stamp" 2>/dev/null)" = "$recipe" ] && arm64_sysroot_whole "$ARM64_SYSROOT" 2>/dev/null &&
+        return 0
     mkdir -p "$(dirname "$ARM64_SYSROOT")"
     (
         flock -w 1800 9 || { echo "no turn to make the arm64 sysroot in time" >&2; exit 1; }
-        [ "$(cat "$stamp" 2>/dev/null)" = "$recipe" ] && exit 0
+        [ "$(cat "$stamp" 2>/dev/null)" = "$recipe" ] &&
+            arm64_sysroot_whole "$ARM64_SYSROOT" 2>/dev/null && exit 0
         echo "arm64: making the sysroot of Debian $suite's arm64 packages in $ARM64_SYSROOT" >&2
         local log=$ARM64_SYSROOT.log work
         rm -rf "$ARM64_SYSROOT" "$log"
@@ -117,6 +139,7 @@ make_arm64_sysroot() {
         arm64_relative_links "$ARM64_SYSROOT"
         arm64_step "$log" arm64_dpkg_database "$ARM64_SYSROOT" || exit 1
         rm -rf "$work" "$ARM64_SYSROOT"/var/cache/apt/archives/*.deb
+        arm64_sysroot_whole "$ARM64_SYSROOT" || exit 1
         echo "$recipe" >"$stamp"
     ) 9>"$ARM64_SYSROOT.lock"
 }

@@ -5,9 +5,11 @@
 # scripts/common.sh's as_root and fail.
 # shellcheck shell=bash
 
-# The machine's Debian sources, one "URI SUITE COMPONENTS..." a line, deb lines only. Its apt
-# configuration is only read.
+# The machine's Debian sources, one "URI SUITE COMPONENTS..." a line, deb lines only: those of
+# sources.list.d/debian.sources, or else of sources.list and the .list files of sources.list.d.
+# Its apt configuration is only read.
 machine_debian_sources() {
+    local file
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
         awk '
             function flush() {
@@ -29,7 +31,9 @@ machine_debian_sources() {
             }
             END { flush() }' /etc/apt/sources.list.d/debian.sources
     else
-        sed -nE 's/^deb[[:space:]]+(\[[^]]*\][[:space:]]+)?//p' /etc/apt/sources.list
+        for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+            [ ! -f "$file" ] || cat "$file"
+        done | sed -nE 's/^deb[[:space:]]+(\[[^]]*\][[:space:]]+)?//p'
     fi
 }
 
@@ -79,8 +83,8 @@ debian_root_sources() {
 
 # make_debian_root RELEASE ROOT [PACKAGE...]: a clean root of RELEASE in ROOT, as a minimal
 # installation has it (mmdebstrap's minbase: the essential and required packages and apt), with
-# the packages named besides, its apt set up as the archive was reached. Whatever was in ROOT
-# goes.
+# the packages named besides; its apt set up as the archive was reached, its sources in
+# debian.sources as Debian's own installations keep them. Whatever was in ROOT goes.
 make_debian_root() {
     local release=$1 root=$2
     shift 2
@@ -95,6 +99,19 @@ make_debian_root() {
     echo "making a clean root of Debian $(cat "$work/release") in $root" >&2
     as_root mmdebstrap --quiet "${options[@]}" "$(cat "$work/release")" "$root" \
         "$work/sources.list" || { rm -rf "$work"; return 1; }
+    awk '{ components = $3; for (i = 4; i <= NF; ++i) components = components " " $i
+           if (!($1 in suites)) order[++n] = $1
+           suites[$1] = ($1 in suites ? suites[$1] " " : "") $2; parts[$1] = components }
+         END {
+             for (i = 1; i <= n; ++i) {
+                 uri = order[i]
+                 printf "%sTypes: deb\nURIs: %s\nSuites: %s\nComponents: %s\n", (i > 1 ? "\n" : ""), \
+                     uri, suites[uri], parts[uri]
+                 print "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
+             }
+         }' <(cut -d' ' -f2- "$work/sources.list") |
+        as_root tee "$root/etc/apt/sources.list.d/debian.sources" >/dev/null
+    as_root rm -f "$root/etc/apt/sources.list.d/0000sources.list"
     rm -rf "$work"
 }
 

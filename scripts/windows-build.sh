@@ -42,13 +42,15 @@ build_dependency() {
 private_apt() {
     local dir=$WINDOWS_DEPS/apt
     mkdir -p "$dir/lists/partial"
-    local list
+    local list file
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
         list=$dir/debian-src.sources
         sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$list"
     else
         list=$dir/debian-src.list
-        sed -nE 's/^deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$list"
+        for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+            [ ! -f "$file" ] || cat "$file"
+        done | sed -nE 's/^deb[[:space:]]/deb-src /p' >"$list"
     fi
     local options=(-o "Dir::Etc::sourcelist=$list" -o Dir::Etc::sourceparts=-
                    -o "Dir::State::Lists=$dir/lists")
