@@ -10,7 +10,17 @@ ARM64_BUILD=$PELMORA_TOP/build-arm64
 # it is made the same wherever it lives.
 ARM64_SYSROOT=${PELMORA_ARM64_SYSROOT:-$ARM64_BUILD/sysroot}
 ARM64_TOOLCHAIN=$PELMORA_TOP/cmake/aarch64-linux-gnu.cmake
-ARM64_QEMU=/usr/bin/qemu-aarch64-static
+# qemu-user for arm64, statically linked (a program linked dynamically would take the arm64
+# libraries of the tests' LD_PRELOAD for its own): qemu-user-static's, or where a release has
+# none, qemu-user's, which is static there.
+arm64_qemu() {
+    local program
+    for program in /usr/bin/qemu-aarch64-static /usr/bin/qemu-aarch64; do
+        [ ! -x "$program" ] || { echo "$program"; return 0; }
+    done
+    echo /usr/bin/qemu-aarch64-static
+}
+ARM64_QEMU=$(arm64_qemu)
 # How an arm64 program of these builds is run here.
 ARM64_COMMAND=("$ARM64_QEMU" -L "$ARM64_SYSROOT")
 # What the program and its tests build against and run with, as Debian's arm64 packages: the
@@ -90,10 +100,16 @@ arm64_dpkg_database() {
 arm64_unpack() {
     local suite=$1 sources=$2 packages
     packages=$(IFS=, && echo "${ARM64_SYSROOT_PACKAGES[*]}")
+    # mmdebstrap reads no apt configuration of the machine's: where the machine has the dates of
+    # its archive's Release files go unchecked, as for an archive's old copy, so do they here.
+    local options=()
+    ! apt-config dump 2>/dev/null | grep -qx 'Acquire::Check-Valid-Until "false";' ||
+        options+=('--aptopt=Acquire::Check-Valid-Until "false"')
     (
         set -o pipefail
         as_root mmdebstrap --variant=extract --architectures=arm64 --include="$packages" \
-            --skip=cleanup/apt "$suite" - "$sources" | tar -x -C "$ARM64_SYSROOT" --exclude=./dev
+            --skip=cleanup/apt "${options[@]}" "$suite" - "$sources" |
+            tar -x -C "$ARM64_SYSROOT" --exclude=./dev
     )
 }
 
@@ -149,8 +165,13 @@ make_arm64_sysroot() {
 # through the same command, so nothing depends on the kernel knowing arm64 programs.
 check_arm64_emulator() {
     local said
+    # Installed since this was sourced, maybe.
+    ARM64_QEMU=$(arm64_qemu)
+    ARM64_COMMAND=("$ARM64_QEMU" -L "$ARM64_SYSROOT")
     [ -x "$ARM64_QEMU" ] ||
         fail "arm64: $ARM64_QEMU is missing; qemu-user-static runs the arm64 programs here"
+    ! LC_ALL=C readelf -l "$ARM64_QEMU" 2>/dev/null | grep -q 'program interpreter' ||
+        fail "arm64: $ARM64_QEMU is not linked statically; qemu-user-static's is"
     said=$("${ARM64_COMMAND[@]}" "$ARM64_SYSROOT/lib/ld-linux-aarch64.so.1" --version 2>&1) ||
         fail "arm64: qemu cannot run arm64 programs on this machine: $said"
     grep -q '^ld.so ' <<<"$said" ||
@@ -165,7 +186,7 @@ configure_arm64() {
     make_arm64_sysroot
     check_arm64_emulator
     cmake -S "$PELMORA_TOP" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ARM64_TOOLCHAIN" \
-        -DPELMORA_ARM64_SYSROOT="$ARM64_SYSROOT" "$@"
+        -DPELMORA_ARM64_SYSROOT="$ARM64_SYSROOT" -DPELMORA_QEMU_AARCH64="$ARM64_QEMU" "$@"
 }
 
 # build_arm64 BUILD [CMAKE_ARGUMENT...]: the same, then builds the program (and its tests, which

@@ -179,9 +179,14 @@ build_ode() {
     # identification strings either: they carry nothing.
     local flags="-ffile-prefix-map=$WINDOWS_DEPS/=deps/ -ffile-prefix-map=$source/=ode/"
     flags+=" -fno-ident"
+    # ODE asks for CMake 2.8.12's ways, which CMake 4 no longer has: from 4 on it is told to take
+    # those of 3.5, the oldest left.
+    local old_policies=()
+    [ "$(cmake --version | sed -n '1s/^cmake version \([0-9]*\).*/\1/p')" -lt 4 ] ||
+        old_policies=(-DCMAKE_POLICY_VERSION_MINIMUM=3.5)
     build_dependency ode "$source" "$prefix" -DODE_DOUBLE_PRECISION=ON -DODE_WITH_DEMOS=OFF \
         -DODE_WITH_TESTS=OFF -DCMAKE_CXX_FLAGS="-I$WINDOWS_DEPS/ode-include $flags" \
-        -DCMAKE_C_FLAGS="$flags" || return 1
+        -DCMAKE_C_FLAGS="$flags" "${old_policies[@]}" || return 1
     install -D -m 644 "$source/LICENSE-BSD.TXT" "$prefix/share/doc/ode/LICENSE-BSD.TXT" || return 1
     echo "$recipe" >"$prefix/recipe"
 }
