@@ -138,9 +138,11 @@ expect_frames() {
     wait_for "$START_SECONDS" "a new frame to cover the white mark" no_white
 }
 
-# xdotool delivers the keys to this window itself, focus or not. After the last key of a quit the
-# window is gone, and the key-up that follows fails; only the program's answer counts.
-send_keys() { xdotool key --window "$WINDOW" --delay 20 "$@" 2>/dev/null || true; }
+# The keys go to this window itself, focus or not, each by the key code the server's own map
+# gives it unshifted (xdotool, which sends keys by name, may pick a key's other level, which means
+# a modifier with it on some keymaps: F4 as Alt+F4). After the last key of a quit the window is
+# gone, and the key-up that follows fails; only the program's answer counts.
+send_keys() { "$XDRIVE" send "$WINDOW" "$@" 2>/dev/null || true; }
 
 case_window() {
     start_server
@@ -400,11 +402,27 @@ case_gl_refused() {
     case $1 in
     indirect) expect_startup_failure "cannot create the OpenGL context" LIBGL_ALWAYS_INDIRECT=1 ;;
     no-drivers)
-        mkdir "$WORK/no-drivers"
-        expect_startup_failure "cannot create the OpenGL context" \
-            LIBGL_DRIVERS_PATH="$WORK/no-drivers"
+        local setting
+        setting=$(no_gl_driver) || exit 1
+        expect_startup_failure "cannot create the OpenGL context" "$setting"
         ;;
     esac
+}
+
+# Where this machine's Mesa finds no driver, as a setting for env: Mesa whose GLX library links the
+# one that holds every driver built in (libgallium, Mesa 25 on) takes the one GALLIUM_DRIVER names,
+# here one it has not; an older Mesa loads its driver from a folder of driver files, which
+# LIBGL_DRIVERS_PATH names, here an empty one.
+no_gl_driver() {
+    local glx
+    glx=$(/sbin/ldconfig -p | awk '$1 == "libGLX_mesa.so.0" { print $NF; exit }')
+    [ -n "$glx" ] || fail "no Mesa GLX library (libGLX_mesa.so.0) is known to the loader"
+    if LC_ALL=C readelf -d "$glx" | grep -q 'NEEDED.*\[libgallium'; then
+        echo GALLIUM_DRIVER=no-such-driver
+    else
+        mkdir -p "$WORK/no-drivers"
+        echo "LIBGL_DRIVERS_PATH=$WORK/no-drivers"
+    fi
 }
 
 # --- faults from outside -----------------------------------------------------------------------

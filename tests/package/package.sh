@@ -269,7 +269,10 @@ pelmora.exe
 EOF
     local exe=$UNZIPPED/pelmora.exe
     note "pelmora.exe: $(file -b "$exe")"
-    file -b "$exe" | grep -q '^PE32+ executable (console) x86-64' || fail "not a 64-bit console program"
+    # file(1) words it "PE32+ executable (console) x86-64" or, newer, "PE32+ executable for MS
+    # Windows 5.02 (console), x86-64".
+    file -b "$exe" | grep -qE '^PE32\+ executable( for MS Windows [0-9.]+)? \(console\),? x86-64' ||
+        fail "not a 64-bit console program"
     ! x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug' || fail "pelmora.exe is not stripped"
 
     local text name
