@@ -510,13 +510,25 @@ quit_with_escape() {
 }
 
 # What each manager was found to do, from managers.txt beside this file, whose header tells the
-# facts (docs/testing.md's tables are made from it too): MANAGER_FACT["NAME FACT"] is the value.
+# facts (docs/testing.md's tables are made from it too): MANAGER_FACT["NAME FACT"] is the value,
+# that of the version installed here where a later one does otherwise.
 declare -A MANAGER_FACT=()
 MANAGER_FACTS=$(dirname "${BASH_SOURCE[0]}")/managers.txt
 readonly MANAGER_FACTS
+# Whether the package of manager $1, as installed, is of version $2 or later.
+installed_at_least() {
+    local package version
+    read -r package _ <<<"${MANAGER_PACKAGES[$1]:-}"
+    version=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null) || return 1
+    dpkg --compare-versions "${version#*:}" ge "$2"
+}
 while read -r desktop property value _; do
     case $desktop in
     "" | "#"*) ;;
+    *@*)
+        ! installed_at_least "${desktop%@*}" "${desktop#*@}" ||
+            MANAGER_FACT["${desktop%@*} $property"]=$value
+        ;;
     *) MANAGER_FACT["$desktop $property"]=$value ;;
     esac
 done <"$MANAGER_FACTS"
