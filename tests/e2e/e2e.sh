@@ -311,8 +311,9 @@ expect_startup_failure() {
     [ "$code" -ne 124 ] || fail "still running after 30s ($*)"
     [ "$code" -eq 1 ] || fail "exit code $code, expected 1 ($*)"
     [ ! -s "$WORK/stdout" ] || fail "wrote '$(cat "$WORK/stdout")' to standard output ($*)"
-    # Mesa says in lines of its own which driver it could not load; all else is ours, one line.
-    grep -v '^libGL error: ' "$WORK/stderr" >"$WORK/ours"
+    # Mesa says in lines of its own which driver it could not load ("libGL error: ...", from Mesa
+    # 25 on "glx: ..."); all else is ours, one line.
+    grep -vE '^(libGL error|glx): ' "$WORK/stderr" >"$WORK/ours"
     [ "$(wc -l <"$WORK/ours")" -eq 1 ] || fail "not one line on standard error ($*)"
     grep -qE "^pelmora: $want: .+\$" "$WORK/ours" || fail "unexpected error line ($*)"
     expect_documented "$(cat "$WORK/ours")"
