@@ -574,13 +574,14 @@ seen_frame() {
 }
 
 # Whether the frame seen has the outer size at the outer place (FRAME_AT, "X Y", once the user
-# has moved it), as the manager tells its frame (the size alone under weston, which tells none).
+# has moved it), as the manager tells its frame (the size alone under one that places the window
+# itself, as weston does).
 FRAME_AT="$WINDOW_X $WINDOW_Y"
 frame_fitted() {
     layout "$WORK/layout"
     local seen
     seen=$(seen_frame "$WORK/layout")
-    if [ "$MANAGER_NAME" = weston ]; then
+    if [ "${MANAGER_FACT["$MANAGER_NAME placed"]:-}" = itself ]; then
         [ "${seen#* * }" = "$WINDOW_W $WINDOW_H" ]
     else
         case $(frame_from) in

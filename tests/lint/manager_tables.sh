@@ -78,6 +78,7 @@ awk -v facts="$FACTS" '
         known["frame"] = "extents frame border nowhere"
         known["told-early"] = "yes no --answer"
         known["sized-after-map"] = known["invisible-borders"] = "yes"
+        known["placed"] = "itself"
         known["offers-minimize"] = known["offers-fullscreen"] = "yes no"
         known["resize"] = known["moveresize"] = known["maximize"] = known["fullscreen"] = "done refused unknown"
         while ((getline line <facts) > 0) {

@@ -469,6 +469,7 @@ case_release() {
     as_root mkdir -p "$root/srv/pelmora"
     as_root cp "$DEB" "$FOLDER/packages/$ARM64_NAME" "$root/srv/pelmora/"
     in_debian_root "$root" dpkg --add-architecture arm64 || fail "cannot add arm64 to the root"
+    start_server
     local name arch
     for name in "$HOST_NAME" "$ARM64_NAME"; do
         arch=$(dpkg-deb -f "$FOLDER/packages/$name" Architecture)
@@ -494,7 +495,6 @@ case_release() {
 # release_run COMMAND...: the installed program, run by COMMAND on a server of this case's: its
 # banner, its boxes in the middle of its window, and its end with 0 on Escape.
 release_run() {
-    [ -n "${XVFB_PID:-}" ] || start_server
     launch "$WORK/stdout" "$@"
     wait_for "$RELEASE_FIGURE_SECONDS" "the banner" banner_written
     expect_banner "once it runs"
