@@ -116,14 +116,14 @@ make_debian_root() {
 }
 
 # in_debian_root ROOT COMMAND...: runs COMMAND in ROOT as root, with the machine's /dev, /proc and
-# /sys, its name servers, and its /tmp: X servers in the root and out of it choose their display
+# /sys, its name servers and its own name (which sudo looks up), and its /tmp: X servers in the root and out of it choose their display
 # numbers under the same lock, from the same files, as they listen on the same abstract sockets
 # too (tests/support/xserver.sh). The mounts are the command's alone, and go when it ends; COMMAND
 # keeps the process of the call, as a program started through it has the pid it was started with.
 in_debian_root() {
     local root=$1
     shift
-    as_root cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+    as_root cp -L /etc/resolv.conf /etc/hosts "$root/etc/"
     # shellcheck disable=SC2016 # the script is sh's, with its own arguments
     as_root unshare --mount --propagation private -- sh -c '
         root=$1
