@@ -120,14 +120,17 @@ make_debian_root() {
 # numbers under the same lock, from the same files, as they listen on the same abstract sockets
 # too (tests/support/xserver.sh). The mounts are the command's alone, and go when it ends; COMMAND
 # keeps the process of the call, as a program started through it has the pid it was started with.
+# Run in such a root itself (as the package tests do in scripts/test-release's root), its / is no
+# mount point, and its mounts are private already.
 in_debian_root() {
     local root=$1
     shift
     as_root cp -L /etc/resolv.conf /etc/hosts "$root/etc/"
     # shellcheck disable=SC2016 # the script is sh's, with its own arguments
-    as_root unshare --mount --propagation private -- sh -c '
+    as_root unshare --mount --propagation unchanged -- sh -c '
         root=$1
         shift
+        ! mountpoint -q / || mount --make-rprivate / || exit 1
         mount --rbind /dev "$root/dev" && mount -t proc proc "$root/proc" &&
             mount --rbind /sys "$root/sys" && mount --bind /tmp "$root/tmp" || exit 1
         exec chroot "$root" "$@"' debian-root "$root" "$@"
