@@ -218,7 +218,7 @@ build_windows() {
     emulator=$(IFS=';' && echo "${WINE_COMMAND[*]}")
     cmake -S "$PELMORA_TOP" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
         -Dode_DIR="$ode_dir" -DGTest_DIR="$WINDOWS_DEPS/googletest/lib/cmake/GTest" \
-        -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" "$@"
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" "$@" || return 1
     cmake --build "$build" -j "$(nproc)"
 }
 
