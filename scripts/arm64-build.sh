@@ -103,7 +103,8 @@ arm64_unpack() {
     # mmdebstrap reads no apt configuration of the machine's: where the machine has the dates of
     # its archive's Release files go unchecked, as for an archive's old copy, so do they here.
     local options=()
-    ! apt-config dump 2>/dev/null | grep -qx 'Acquire::Check-Valid-Until "false";' ||
+    # grep reads to the end (no -q): a writer cut short would fail the pipe.
+    ! apt-config dump 2>/dev/null | grep -x 'Acquire::Check-Valid-Until "false";' >/dev/null ||
         options+=('--aptopt=Acquire::Check-Valid-Until "false"')
     (
         set -o pipefail
@@ -170,7 +171,7 @@ check_arm64_emulator() {
     ARM64_COMMAND=("$ARM64_QEMU" -L "$ARM64_SYSROOT")
     [ -x "$ARM64_QEMU" ] ||
         fail "arm64: $ARM64_QEMU is missing; qemu-user-static runs the arm64 programs here"
-    ! LC_ALL=C readelf -l "$ARM64_QEMU" 2>/dev/null | grep -q 'program interpreter' ||
+    ! LC_ALL=C readelf -l "$ARM64_QEMU" 2>/dev/null | grep 'program interpreter' >/dev/null ||
         fail "arm64: $ARM64_QEMU is not linked statically; qemu-user-static's is"
     said=$("${ARM64_COMMAND[@]}" "$ARM64_SYSROOT/lib/ld-linux-aarch64.so.1" --version 2>&1) ||
         fail "arm64: qemu cannot run arm64 programs on this machine: $said"

@@ -418,7 +418,7 @@ no_gl_driver() {
     local glx
     glx=$(/sbin/ldconfig -p | awk '$1 == "libGLX_mesa.so.0" { print $NF; exit }')
     [ -n "$glx" ] || fail "no Mesa GLX library (libGLX_mesa.so.0) is known to the loader"
-    if LC_ALL=C readelf -d "$glx" | grep -q 'NEEDED.*\[libgallium'; then
+    if LC_ALL=C readelf -d "$glx" | grep 'NEEDED.*\[libgallium' >/dev/null; then
         echo GALLIUM_DRIVER=no-such-driver
     else
         mkdir -p "$WORK/no-drivers"

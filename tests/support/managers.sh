@@ -120,7 +120,7 @@ remember_check_window() {
 
 # Whether mutter is an X window manager here too (--x11). From mutter 50 on it is a Wayland
 # compositor alone, which runs X programs on an Xwayland of its own, as weston does.
-mutter_has_x11() { mutter --help 2>&1 | grep -q -- '--x11'; }
+mutter_has_x11() { mutter --help 2>&1 | grep -e --x11 >/dev/null; }
 
 # Starts mutter headless as a Wayland compositor with its Xwayland, a home and a runtime folder
 # of its own, and exports the DISPLAY of that X server, as mutter gives it to the command it runs.
