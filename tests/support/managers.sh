@@ -123,25 +123,28 @@ remember_check_window() {
 mutter_has_x11() { mutter --help 2>&1 | grep -e --x11 >/dev/null; }
 
 # Starts mutter headless as a Wayland compositor with its Xwayland, a home and a runtime folder
-# of its own, and exports the DISPLAY of that X server, as mutter gives it to the command it runs.
+# of its own, and exports the DISPLAY of that X server and the XAUTHORITY that lets clients in, as
+# mutter gives them to the command it runs.
 start_mutter_xwayland() {
     local home=$WORK/home-mutter
     mkdir -p "$home/runtime"
     chmod 700 "$home/runtime"
     # mutter picks the display number itself: it takes the turn the private servers take.
     take_server_turn || fail "no turn to start mutter in time"
-    # shellcheck disable=SC2016 # the command's own DISPLAY, as mutter sets it
+    # shellcheck disable=SC2016 # the command's own settings, as mutter makes them
     HOME=$home XDG_RUNTIME_DIR=$home/runtime setsid dbus-run-session -- mutter --wayland --headless \
         --virtual-monitor 1280x1024 --wayland-display=pelmora-wayland -- \
-        sh -c 'echo "$DISPLAY" >"$0.new" && mv "$0.new" "$0" && exec sleep 86400' \
+        sh -c 'echo "$DISPLAY ${XAUTHORITY:-}" >"$0.new" && mv "$0.new" "$0" && exec sleep 86400' \
         "$WORK/mutter-display" >>"$WORK/manager.log" 2>&1 </dev/null 5>&- &
     MANAGER_PID=$!
     MANAGER_NAME=mutter
     MANAGER_SERVER=yes
     wait_for "$START_SECONDS" "mutter's X server" test -s "$WORK/mutter-display"
     exec 5>&-
-    DISPLAY=$(cat "$WORK/mutter-display")
+    local authority
+    read -r DISPLAY authority <"$WORK/mutter-display"
     export DISPLAY
+    [ -z "$authority" ] || export XAUTHORITY=$authority
     wait_for "$START_SECONDS" "mutter's X server to take connections" xprop -root -len 0 WM_NAME
 }
 MANAGER_SERVER= # yes while the manager that runs runs the X server too
