@@ -41,12 +41,7 @@ manager_command() {
     twm) echo twm ;;
     xfwm4) echo dbus-run-session -- xfwm4 --compositor=off $replace ;;
     metacity) echo dbus-run-session -- metacity --compositor=none $replace ;;
-    mutter)
-        mutter_has_x11 || fail "$(mutter --version | head -n 1) has no X11 mode (--x11): it takes" \
-            "X programs on an Xwayland of its own only, so it can neither start on a server that" \
-            "runs already nor replace the manager there"
-        echo dbus-run-session -- mutter --x11 $replace
-        ;;
+    mutter) echo dbus-run-session -- mutter --x11 $replace ;;
     # Its compositing off, as the others': what the tests read of the screen is then the window.
     kwin) echo dbus-run-session -- env KWIN_COMPOSE=N kwin_x11 $replace ;;
     *) fail "no window manager named $1" ;;
@@ -70,6 +65,10 @@ start_manager() {
         ;;
     i3) printf '# i3 config file (v4)\nfont pango:monospace 8\n' >"$home/config" ;;
     esac
+    [ "$name" != mutter ] || mutter_has_x11 ||
+        fail "$(mutter --version | head -n 1) has no X11 mode (--x11): it takes X programs on an" \
+            "Xwayland of its own only, so it can neither start on a server that runs already nor" \
+            "replace the manager there"
     if [ "${2:-}" = replace ] && [ -n "$MANAGER_PID" ] &&
         { [ -z "${TAKES_OVER[$name]:-}" ] || [ -z "${TAKES_OVER[$MANAGER_NAME]:-}" ]; }; then
         end_manager
