@@ -887,6 +887,7 @@ unframed_at_corner() {
 # corner was, the place asked for if it was not moved, and draws on.
 case_manager_killed() {
     start_desktop "$1"
+    [ -z "$MANAGER_SERVER" ] || fail "$1 runs the X server here: the server would end with it"
     start_pelmora
     wait_window
     wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
