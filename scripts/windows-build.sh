@@ -204,14 +204,20 @@ build_googletest() {
     echo "$recipe" >"$prefix/recipe"
 }
 
+# ODE and GoogleTest for Windows where not built yet: what the windows preset of CMakePresets.json
+# finds in WINDOWS_DEPS (cmake/mingw-w64-x86_64.cmake looks there).
+make_windows_deps() {
+    mkdir -p "$WINDOWS_DEPS"
+    build_ode || return 1
+    build_googletest || return 1
+}
+
 # build_windows BUILD [CMAKE_ARGUMENT...]: builds ODE and GoogleTest where not built yet, then
 # the program (and its tests, which CTest runs through Wine) in BUILD.
 build_windows() {
     local build=$1
     shift
-    mkdir -p "$WINDOWS_DEPS"
-    build_ode || return 1
-    build_googletest || return 1
+    make_windows_deps || return 1
     local ode_dir
     ode_dir=$(dirname "$(echo "$WINDOWS_DEPS"/ode/lib/cmake/ode-*/ode-config.cmake)")
     local emulator
