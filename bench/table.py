@@ -271,7 +271,7 @@ def main():
             ratio(boxes[0], empty[0]))
     settled = seeds(draw, "draw/boxes/settled")
     swap = seeds(draw, "draw/boxes/settled", "swap_us")
-    row("buffer swap of a drawn frame (`SDL_GL_SwapWindow`)", spread(swap),
+    row("buffer swap of a drawn frame (`swapBuffers`: `glXSwapBuffers`)", spread(swap),
         "drawing the settled boxes", spread(settled), ratio(swap[0], settled[0]))
 
     first = {}

@@ -44,12 +44,17 @@ struct Swap {
     long long ns;
 };
 
+// Makes the swap with the library's own function (realSwap) and stamps it.
+template <typename RealSwap> Swap swap(RealSwap realSwap) {
+    static long long count = 0;
+    realSwap();
+    return Swap{++count, monotonicNs()};
+}
+
 // Makes the swap with the library's own glXSwapBuffers and stamps it.
 inline Swap swap(Display* display, GLXDrawable drawable) {
     static const auto real = next<void (*)(Display*, GLXDrawable)>("glXSwapBuffers");
-    static long long count = 0;
-    real(display, drawable);
-    return Swap{++count, monotonicNs()};
+    return swap([&] { real(display, drawable); });
 }
 
 inline void writeAll(int fd, const char* text, int length) {

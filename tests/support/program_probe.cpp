@@ -275,14 +275,14 @@ void askToClose(Display* display, Window window) {
     XFlush(display);
 }
 
-} // namespace
-
-extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+// One swap of the program's, made by realSwap, of the drawable on the display.
+template <typename RealSwap>
+void swapWatched(Display* display, GLXDrawable drawable, RealSwap realSwap) {
     static const long long runFor = runNs();
     static long long first = 0;
     static bool closing = false;
 
-    const auto [swaps, now] = probe::swap(display, drawable);
+    const auto [swaps, now] = probe::swap(realSwap);
     framesShown = swaps;
     if (swaps == GL_FRAME) {
         for (int call = 0; call < WATCHED_COUNT; ++call) {
@@ -316,6 +316,8 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
     }
 }
 
+} // namespace
+
 // The screen's GLX extensions, and the one that sets the swap interval where the probe offers it.
 extern "C" const char* glXQueryExtensionsString(Display* display, int screen) {
     static const auto real =
@@ -340,6 +342,18 @@ extern "C" __GLXextFuncPtr glXGetProcAddressARB(const GLubyte* name) {
 extern "C" __GLXextFuncPtr glXGetProcAddress(const GLubyte* name) {
     static const auto real = probe::next<__GLXextFuncPtr (*)(const GLubyte*)>("glXGetProcAddress");
     return watchedProc(name, real(name));
+}
+
+extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+    static const auto real = probe::next<void (*)(Display*, GLXDrawable)>("glXSwapBuffers");
+    swapWatched(display, drawable, [&] { real(display, drawable); });
+}
+
+// The benchmarks' minimal window is written on SDL, which calls GLX through pointers of its own:
+// its swaps are seen here, and its window is the current context's drawable.
+extern "C" void SDL_GL_SwapWindow(void* window) {
+    static const auto real = probe::next<void (*)(void*)>("SDL_GL_SwapWindow");
+    swapWatched(glXGetCurrentDisplay(), glXGetCurrentDrawable(), [&] { real(window); });
 }
 
 #define WRAP(name, params, args)                                                                   \
