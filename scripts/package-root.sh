@@ -34,7 +34,7 @@ make_package_root() {
     host=$(dpkg --print-architecture)
     local recipe="root $suite $host+arm64 at $PACKAGE_ROOT: ${PACKAGE_ROOT_PACKAGES[*]};"
     recipe+=" build dependencies for arm64: $(package_build_depends);"
-    recipe+=" user $PACKAGE_ROOT_USER, locale $PACKAGE_ROOT_LOCALE, sudo without -h"
+    recipe+=" user $PACKAGE_ROOT_USER, locale $PACKAGE_ROOT_LOCALE, sudo without -h, no documentation"
     local stamp=$PACKAGE_ROOT/.pelmora-recipe
     [ "$(cat "$stamp" 2>/dev/null)" = "$recipe" ] && return 0
     mkdir -p "$(dirname "$PACKAGE_ROOT")"
@@ -54,12 +54,17 @@ make_package_root() {
 }
 
 # package_root_strap SUITE HOST WORK: mmdebstrap's buildd variant (the essential and the
-# build-essential packages), then, in its customize hooks, the build dependencies of the package
+# build-essential packages) without their documentation, then, in its customize hooks, the build dependencies of the package
 # in WORK for arm64, the user and the locale, and a sudo that reprotest can call.
 package_root_strap() {
     local suite=$1 host=$2 work=$3
     local options=(--variant=buildd "--architectures=$host,arm64"
                    "--include=$(IFS=, && echo "${PACKAGE_ROOT_PACKAGES[*]}")")
+    # No builder reads the packages' documentation, manual pages or translations.
+    local folder
+    for folder in doc man info locale; do
+        options+=("--dpkgopt=path-exclude=/usr/share/$folder/*")
+    done
     # mmdebstrap reads no apt configuration of the machine's: where the machine has the dates of
     # its archive's Release files go unchecked, as for an archive's old copy, so do they here.
     ! apt-config dump 2>/dev/null | grep -x 'Acquire::Check-Valid-Until "false";' >/dev/null ||
@@ -73,7 +78,7 @@ package_root_strap() {
     # shellcheck disable=SC2016 # the hooks are mmdebstrap's shell's, with the root as $1
     as_root mmdebstrap --quiet "${options[@]}" \
         --customize-hook="mkdir -p \"\$1$source\" && cp -r $(printf %q "$work/debian") \"\$1$source/\"" \
-        --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q --host-architecture arm64 $source" \
+        --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q --host-architecture arm64 -P cross,nocheck $source" \
         --customize-hook="rm -rf \"\$1$source\" && mkdir \"\$1/build\"" \
         --customize-hook="chroot \"\$1\" useradd --create-home $PACKAGE_ROOT_USER" \
         --customize-hook="chroot \"\$1\" localedef -i ${PACKAGE_ROOT_LOCALE%%.*} -c -f UTF-8 $PACKAGE_ROOT_LOCALE" \

@@ -420,7 +420,8 @@ case_reprotest_arm64() {
         --vary=user_group.available+="$PACKAGE_ROOT_USER:$PACKAGE_ROOT_USER" \
         --vary=domain_host.use_sudo=1 --vary=time.faketimes+="$REPROTEST_FAKETIME" \
         --vary=locales.locale+="$PACKAGE_ROOT_LOCALE" --store-dir=/build/out \
-        -c "cd pelmora-$VERSION && dpkg-buildpackage --no-sign -aarm64 -B -Jauto" tree '*.deb' \
+        -c "cd pelmora-$VERSION && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage --no-sign -aarm64 \
+            -Pcross,nocheck -B -Jauto" tree '*.deb' \
         -- null >"$WORK/reprotest" 2>&1 || fail "reprotest failed"
     grep -qx 'Reproduction successful' "$WORK/reprotest" || fail "reprotest did not reproduce the package"
     # What the second build varied, as reprotest says.
