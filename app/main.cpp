@@ -8,7 +8,8 @@
 #include "platform/platform.h"
 
 namespace {
-// The window system gone under the program: its one line, before the layer ends the process.
+// What the run needs gone for good under the program (its X server, or its window): its one line,
+// before the layer ends the process.
 void reportLostWindowSystem(const char* why) {
     std::fprintf(stderr, "pelmora: the run cannot go on: %s\n", why);
 }
@@ -20,7 +21,7 @@ int main() {
         std::fprintf(stderr, "pelmora: cannot start: %s\n", lastPlatformError());
         return 1;
     }
-    setConnectionLostHandler(reportLostWindowSystem);
+    setLostHandler(reportLostWindowSystem);
     // The class, the window and the OpenGL context. Without a window nothing could ever end the
     // loop, so a failed start-up ends the run here.
     MainWindow mainWindow;

@@ -30,6 +30,7 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} ${CMAKE_SYSROOT})
 unset(ENV{PKG_CONFIG_PATH})
 
 # The statically linked qemu: a dynamically linked one would take the arm64 libraries of the
-# tests' LD_PRELOAD for its own. Its -L finds the program's loader and libraries in the sysroot.
-find_program(PELMORA_QEMU_AARCH64 qemu-aarch64-static REQUIRED)
+# tests' LD_PRELOAD for its own (scripts/arm64-build.sh chooses it, where a release names it
+# qemu-aarch64). Its -L finds the program's loader and libraries in the sysroot.
+find_program(PELMORA_QEMU_AARCH64 NAMES qemu-aarch64-static qemu-aarch64 REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_QEMU_AARCH64} -L ${CMAKE_SYSROOT})

@@ -46,6 +46,28 @@ function(excerpt var file first)
   set(${var} "${text}\n" PARENT_SCOPE)
 endfunction()
 
+# excerpt_naming(VAR FILE NAME): appends to VAR, as excerpt does, the paragraph of FILE whose Files
+# field names NAME, wherever in the field it stands (the order of the names there changes between
+# releases of a package).
+function(excerpt_naming var file name)
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "${file} is missing: the Windows archive needs a licence text from it")
+  endif()
+  file(READ ${file} text)
+  # The field's first line, then its continuation lines, each begun with a blank, up to NAME.
+  string(REGEX MATCH "\nFiles:([^\n]*\n[ \t])*[^\n]*[ \t]${name}\n" found "\n${text}")
+  if(found STREQUAL "")
+    message(FATAL_ERROR "${file} has no paragraph whose Files name '${name}'")
+  endif()
+  string(REGEX REPLACE "^\nFiles: ([^\n]*)\n.*" "\\1" first "${found}")
+  set(paragraph "")
+  excerpt(paragraph ${file} "Files: ${first}")
+  if(NOT "${${var}}" STREQUAL "")
+    set(paragraph "${${var}}\n${paragraph}")
+  endif()
+  set(${var} "${paragraph}" PARENT_SCOPE)
+endfunction()
+
 # README.txt: what a Windows user needs to unpack, run and remove the program, written for the
 # archive as plain text, under the project's version.
 set(readme_source ${CMAKE_CURRENT_LIST_DIR}/README.txt.in)
@@ -97,5 +119,5 @@ windows_text(LICENSE-winpthreads.txt "${licence}")
 set(licence "")
 excerpt(licence ${mingw_copyright} "Files: *")
 excerpt(licence ${mingw_copyright} "Files: mingw-w64-crt/gdtoa/*")
-excerpt(licence ${mingw_copyright} "Files: mingw-w64-crt/misc/basename.c")
+excerpt_naming(licence ${mingw_copyright} "mingw-w64-crt/stdio/mingw_pformat\\.\\*")
 windows_text(LICENSE-mingw-w64.txt "${licence}")

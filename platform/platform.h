@@ -196,9 +196,12 @@ void sleepMilliseconds(unsigned milliseconds);
 // Why the latest failed call of this layer failed, in the window system's words.
 const char* lastPlatformError();
 
-// What the program says when its window system goes away for good under it (on X11, the server
-// ends or the connection breaks): nothing can be drawn, taken or released any more, so the layer
-// calls the handler with why, flushes the standard streams and ends the process with exit code 1.
-// Win32 has no such connection and never calls it.
-using ConnectionLostHandler = void (*)(const char* why);
-void setConnectionLostHandler(ConnectionLostHandler handler);
+// What the program says when the window system takes away for good what its run needs, so that
+// nothing can be drawn, taken or released any more: on X11, the connection (its server ends or
+// the connection breaks), or the window OpenGL draws in (another client destroys it, and the
+// driver would draw on into buffers of no size). The layer calls the handler with why, flushes
+// the standard streams and ends the process with exit code 1; where the run knew of the loss
+// already (peekMessage said so), it ends it the same without calling the handler again. Win32
+// takes none of this away from a process, and never calls it.
+using LostHandler = void (*)(const char* why);
+void setLostHandler(LostHandler handler);

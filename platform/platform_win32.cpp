@@ -433,6 +433,6 @@ const char* lastPlatformError() {
     return layer.errorText.data();
 }
 
-void setConnectionLostHandler(ConnectionLostHandler /*handler*/) {
+void setLostHandler(LostHandler /*handler*/) {
     // Win32's window system is part of the process's own system: it cannot go away under it.
 }

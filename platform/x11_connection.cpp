@@ -39,7 +39,7 @@ struct Connection {
     Window root;
     std::array<Atom, ATOM_COUNT> atoms;
     int contexts;
-    ConnectionLostHandler lost;
+    LostHandler lost;
 };
 Connection connected{};
 
@@ -48,17 +48,12 @@ constexpr const char* X11_NEEDED = "the window needs an X11 display, which Wayla
                                    "offer through Xwayland";
 
 // Xlib calls this once the connection has broken, from inside whatever call found it out; Xlib
-// ends the process if it returns, after words of its own. Nothing can be drawn, taken or given
-// back any more, so the run ends here, with the program's one line.
+// ends the process if it returns, after words of its own.
 int onConnectionLost(Display* display) {
     std::array<char, 256> why{};
     std::snprintf(why.data(), why.size(), "the connection to the X server at DISPLAY=%s was lost",
                   DisplayString(display));
-    if (connected.lost) {
-        connected.lost(why.data());
-    }
-    std::fflush(nullptr); // the banner, where standard output is a file or a pipe
-    _exit(1);
+    endRun(why.data());
 }
 
 // Opens the display with standard error caught: a server that refuses the connection says why,
@@ -104,6 +99,14 @@ Display* openCatchingRefusal(std::array<char, 512>* refusal) {
 
 } // namespace
 
+void endRun(const char* why) {
+    if (why && connected.lost) {
+        connected.lost(why);
+    }
+    std::fflush(nullptr); // the banner, where standard output is a file or a pipe
+    _exit(1);
+}
+
 bool openConnection() {
     if (connected.display) {
         return true;
@@ -144,7 +147,7 @@ void closeConnectionIfUnused() {
     XSync(connected.display, False);
     giveErrorsBack();
     XCloseDisplay(connected.display);
-    const ConnectionLostHandler lost = connected.lost;
+    const LostHandler lost = connected.lost;
     connected = Connection{};
     connected.lost = lost;
 }
@@ -175,6 +178,6 @@ void contextDeleted() {
 
 } // namespace x11
 
-void setConnectionLostHandler(ConnectionLostHandler handler) {
+void setLostHandler(LostHandler handler) {
     x11::connected.lost = handler;
 }

@@ -45,6 +45,11 @@ Window root();
 
 Atom atom(AtomName name);
 
+// Ends the process with exit code 1, as the run cannot go on: the program's lost handler told why
+// first, unless why is null (the run knew already); the standard streams flushed. Safe to call
+// from inside Xlib.
+[[noreturn]] void endRun(const char* why);
+
 // How many OpenGL contexts live on the connection: it stays open while one does.
 void contextMade();
 void contextDeleted();

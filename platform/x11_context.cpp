@@ -174,9 +174,14 @@ bool makeRenderContextCurrent(DeviceContextHandle deviceContext,
     const bool current =
         glXMakeCurrent(display, window->id, reinterpret_cast<GLXContext>(renderContext)) == True;
     if (current) {
+        window->drawnIn = true;
         askForSwapInterval(display, window->id);
     }
     if (refused(trap)) {
+        return false;
+    }
+    if (window->lost) {
+        x11::setError("the window was destroyed by another X client");
         return false;
     }
     if (!current) {

@@ -92,6 +92,7 @@ void unmakeWindow(PlatformWindow* window) {
     window->id = 0;
     window->colormap = 0;
     window->lost = false;
+    window->drawnIn = false;
     window->config = nullptr;
     window->fit = x11::FrameFit{};
 }
@@ -128,6 +129,9 @@ PlatformWindow* windowOf(Window id) {
 bool markLost(unsigned long id) {
     for (PlatformWindow* window : state.windows) {
         if (window && window->id != 0 && window->id == id) {
+            if (window->drawnIn) {
+                endRun(window->lostTold ? nullptr : "the window was destroyed by another X client");
+            }
             window->lost = true;
             return true;
         }

@@ -27,6 +27,7 @@ struct PlatformWindow {
     bool fillsAlpha;    // its visual has alpha not asked for: each frame is made opaque
     bool lost;          // destroyed by another client
     bool lostTold;      // its loss has ended the run
+    bool drawnIn;       // an OpenGL context was made current on it: the driver may draw in it
     x11::FrameFit fit;
     PlatformDeviceContext deviceContext;
 };
@@ -48,7 +49,9 @@ bool anyWindow();
 PlatformWindow* windowOf(Window id);
 
 // Marks the window whose X window is id lost, as another client destroyed it; whether it is one
-// of ours. Called from inside Xlib, so it makes no request.
+// of ours. Called from inside Xlib, so it makes no request. A window OpenGL draws in ends the run
+// there and then (endRun): the driver, which asked about it, would draw on into buffers of no
+// size.
 bool markLost(unsigned long id);
 
 // What the frame needs to know of the window.

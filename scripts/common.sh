@@ -31,8 +31,10 @@ WINDOWS_BUILD_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix xz-utils patch goo
 WINDOWS_TEST_PACKAGES=(wine wine64 libgl1 libgl1-mesa-dri)
 # Packages the arm64 Linux build needs (scripts/build-arm64): the cross-compiler, mmdebstrap for
 # the root file system of Debian's arm64 packages it builds against, and qemu-user, statically
-# linked, which runs its programs here.
-ARM64_BUILD_PACKAGES=(cmake make pkg-config g++-aarch64-linux-gnu mmdebstrap qemu-user-static)
+# linked, which runs its programs here: qemu-user-static, or qemu-user where a release has made
+# that static and qemu-user-static a name it only provides.
+ARM64_BUILD_PACKAGES=(cmake make pkg-config g++-aarch64-linux-gnu mmdebstrap
+                      "qemu-user-static|qemu-user")
 
 # CI builds treat compiler warnings as errors.
 WERROR=OFF
@@ -47,23 +49,53 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Installs whichever of the named packages are missing, updating the lists first. Installs from
-# scripts running side by side take turns under one lock.
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+# Whether the archive, as apt's lists have it, offers a version of the package itself (not only
+# of packages that provide its name).
+offered() {
+    local candidate
+    candidate=$(LC_ALL=C apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+    [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
+}
+
+# Installs whichever of the named packages are missing, updating the lists first. A name A|B
+# stands for whichever of the packages is installed, or else the first that the archive offers:
+# names that differ between releases. Installs from scripts running side by side take turns
+# under one lock, open for reading only as tests/support/xserver.sh's: any user may take it.
 ensure_packages() {
-    local missing=()
-    local package
+    local missing=() choices=()
+    local package choice
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$package")
+        if [ "${package#*|}" != "$package" ]; then
+            local installed_one=
+            for choice in ${package//|/ }; do
+                ! installed "$choice" || installed_one=yes
+            done
+            [ -n "$installed_one" ] || choices+=("$package")
+        else
+            installed "$package" || missing+=("$package")
+        fi
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
+    [ ${#missing[@]} -eq 0 ] && [ ${#choices[@]} -eq 0 ] && return 0
+    local lock=${TMPDIR:-/tmp}/pelmora-apt.lock
+    [ -e "$lock" ] || (umask 0 && : >>"$lock") 2>/dev/null
     (
         flock -w 1800 9 || { echo "no turn to install packages in time" >&2; exit 1; }
         as_root apt-get -o DPkg::Lock::Timeout=600 update -q
+        for package in "${choices[@]}"; do
+            for choice in ${package//|/ } ""; do
+                [ -z "$choice" ] || ! offered "$choice" || break
+            done
+            [ -n "$choice" ] || { echo "the archive offers none of $package" >&2; exit 1; }
+            missing+=("$choice")
+        done
+        echo "Installing: ${missing[*]}"
         as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install \
             -y -q --no-install-recommends "${missing[@]}"
-    ) 9>"${TMPDIR:-/tmp}/pelmora-apt.lock"
+    ) 9<"$lock"
 }
 
 # A private Xvfb for a whole script, chosen and started like the tests' own servers

@@ -42,13 +42,15 @@ build_dependency() {
 private_apt() {
     local dir=$WINDOWS_DEPS/apt
     mkdir -p "$dir/lists/partial"
-    local list
+    local list file
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
         list=$dir/debian-src.sources
         sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$list"
     else
         list=$dir/debian-src.list
-        sed -nE 's/^deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$list"
+        for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+            [ ! -f "$file" ] || cat "$file"
+        done | sed -nE 's/^deb[[:space:]]/deb-src /p' >"$list"
     fi
     local options=(-o "Dir::Etc::sourcelist=$list" -o Dir::Etc::sourceparts=-
                    -o "Dir::State::Lists=$dir/lists")
@@ -177,9 +179,14 @@ build_ode() {
     # identification strings either: they carry nothing.
     local flags="-ffile-prefix-map=$WINDOWS_DEPS/=deps/ -ffile-prefix-map=$source/=ode/"
     flags+=" -fno-ident"
+    # ODE asks for CMake 2.8.12's ways, which CMake 4 no longer has: from 4 on it is told to take
+    # those of 3.5, the oldest left.
+    local old_policies=()
+    [ "$(cmake --version | sed -n '1s/^cmake version \([0-9]*\).*/\1/p')" -lt 4 ] ||
+        old_policies=(-DCMAKE_POLICY_VERSION_MINIMUM=3.5)
     build_dependency ode "$source" "$prefix" -DODE_DOUBLE_PRECISION=ON -DODE_WITH_DEMOS=OFF \
         -DODE_WITH_TESTS=OFF -DCMAKE_CXX_FLAGS="-I$WINDOWS_DEPS/ode-include $flags" \
-        -DCMAKE_C_FLAGS="$flags" || return 1
+        -DCMAKE_C_FLAGS="$flags" "${old_policies[@]}" || return 1
     install -D -m 644 "$source/LICENSE-BSD.TXT" "$prefix/share/doc/ode/LICENSE-BSD.TXT" || return 1
     echo "$recipe" >"$prefix/recipe"
 }
@@ -211,7 +218,7 @@ build_windows() {
     emulator=$(IFS=';' && echo "${WINE_COMMAND[*]}")
     cmake -S "$PELMORA_TOP" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
         -Dode_DIR="$ode_dir" -DGTest_DIR="$WINDOWS_DEPS/googletest/lib/cmake/GTest" \
-        -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" "$@"
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" "$@" || return 1
     cmake --build "$build" -j "$(nproc)"
 }
 

@@ -282,7 +282,7 @@ const char* lastPlatformError() {
     return "stand-in failure";
 }
 
-void setConnectionLostHandler(ConnectionLostHandler handler) {
+void setLostHandler(LostHandler handler) {
     log("on-connection-lost");
-    fake::state().connectionLost = handler;
+    fake::state().lost = handler;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -52,8 +53,10 @@ long long ProbeReport::get(const std::string& key) const {
 ProbeReport runUnderProbe(const std::string& program, const std::vector<std::string>& settings) {
     ProbeReport report;
     char path[] = "/tmp/pelmora-probe-XXXXXX";
+    char errorsPath[] = "/tmp/pelmora-probe-errors-XXXXXX";
     const int reportFd = mkstemp(path);
-    if (reportFd < 0) {
+    const int errorsFd = mkstemp(errorsPath);
+    if (reportFd < 0 || errorsFd < 0) {
         ADD_FAILURE() << "cannot make a report file: " << std::strerror(errno);
         return report;
     }
@@ -66,15 +69,18 @@ ProbeReport runUnderProbe(const std::string& program, const std::vector<std::str
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, reportFd, 3);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errorsFd, STDERR_FILENO);
     std::vector<std::string> command = programs::command(program);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, command[0].c_str(), &actions, nullptr,
                                     pointersTo(command).data(), pointersTo(env).data());
     posix_spawn_file_actions_destroy(&actions);
     close(reportFd);
+    close(errorsFd);
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
         unlink(path);
+        unlink(errorsPath);
         return report;
     }
     const auto deadline = std::chrono::steady_clock::now() + RUN_LIMIT;
@@ -95,5 +101,8 @@ ProbeReport runUnderProbe(const std::string& program, const std::vector<std::str
         report.values[key] = value;
     }
     unlink(path);
+    std::ifstream errors(errorsPath);
+    report.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+    unlink(errorsPath);
     return report;
 }

@@ -131,6 +131,24 @@ INSTANTIATE_TEST_SUITE_P(Extensions, ProgramSwapInterval,
                              return std::string(info.param.name);
                          });
 
+// Another client destroys the window between two frames, as the next one begins: the driver finds
+// out first, asking about the window as it draws, and the run ends there and then, with 1 and its
+// one line, every time; never a crash, never a second line. (Testing's Mesa 26 drew on into
+// buffers of whatever size its failed question left, and crashed some runs in twenty.)
+TEST_F(ProgramRun, AWindowDestroyedBetweenFramesEndsTheRunWithItsLine) {
+    constexpr int RUNS = 8;
+    for (int run = 1; run <= RUNS; ++run) {
+        SCOPED_TRACE(testing::Message() << "run " << run);
+        const ProbeReport report = runUnderProbe(PELMORA, {"PELMORA_PROBE_DESTROY_AT_FRAME=5"});
+        ASSERT_EQ(report.get("destroyed_at_frame"), 5) << "the probe destroyed no window";
+        ASSERT_TRUE(WIFEXITED(report.status))
+            << "ended by signal " << (WIFSIGNALED(report.status) ? WTERMSIG(report.status) : 0);
+        EXPECT_EQ(WEXITSTATUS(report.status), 1);
+        EXPECT_EQ(report.errors,
+                  "pelmora: the run cannot go on: the window was destroyed by another X client\n");
+    }
+}
+
 // The contexts first, then the window, then the scene, each once: the scene goes as the entry
 // function returns, after the window it was drawn in.
 TEST_F(ProgramRun, ShutdownReleasesTheContextThenTheWindowThenTheScene) {

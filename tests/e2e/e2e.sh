@@ -138,9 +138,11 @@ expect_frames() {
     wait_for "$START_SECONDS" "a new frame to cover the white mark" no_white
 }
 
-# xdotool delivers the keys to this window itself, focus or not. After the last key of a quit the
-# window is gone, and the key-up that follows fails; only the program's answer counts.
-send_keys() { xdotool key --window "$WINDOW" --delay 20 "$@" 2>/dev/null || true; }
+# The keys go to this window itself, focus or not, each by the key code the server's own map
+# gives it unshifted (xdotool, which sends keys by name, may pick a key's other level, which means
+# a modifier with it on some keymaps: F4 as Alt+F4). After the last key of a quit the window is
+# gone, and the key-up that follows fails; only the program's answer counts.
+send_keys() { "$XDRIVE" send "$WINDOW" "$@" 2>/dev/null || true; }
 
 case_window() {
     start_server
@@ -336,8 +338,9 @@ expect_startup_failure() {
     [ "$code" -ne 124 ] || fail "still running after 30s ($*)"
     [ "$code" -eq 1 ] || fail "exit code $code, expected 1 ($*)"
     [ ! -s "$WORK/stdout" ] || fail "wrote '$(cat "$WORK/stdout")' to standard output ($*)"
-    # Mesa says in lines of its own which driver it could not load; all else is ours, one line.
-    grep -v '^libGL error: ' "$WORK/stderr" >"$WORK/ours"
+    # Mesa says in lines of its own which driver it could not load ("libGL error: ...", from Mesa
+    # 25 on "glx: ..."); all else is ours, one line.
+    grep -vE '^(libGL error|glx): ' "$WORK/stderr" >"$WORK/ours"
     [ "$(wc -l <"$WORK/ours")" -eq 1 ] || fail "not one line on standard error ($*)"
     grep -qE "^pelmora: $want: .+\$" "$WORK/ours" || fail "unexpected error line ($*)"
     expect_documented "$(cat "$WORK/ours")"
@@ -441,11 +444,27 @@ case_gl_refused() {
     case $1 in
     indirect) expect_startup_failure "cannot create the OpenGL context" LIBGL_ALWAYS_INDIRECT=1 ;;
     no-drivers)
-        mkdir "$WORK/no-drivers"
-        expect_startup_failure "cannot create the OpenGL context" \
-            LIBGL_DRIVERS_PATH="$WORK/no-drivers"
+        local setting
+        setting=$(no_gl_driver) || exit 1
+        expect_startup_failure "cannot create the OpenGL context" "$setting"
         ;;
     esac
+}
+
+# Where this machine's Mesa finds no driver, as a setting for env: Mesa whose GLX library links the
+# one that holds every driver built in (libgallium, Mesa 25 on) takes the one GALLIUM_DRIVER names,
+# here one it has not; an older Mesa loads its driver from a folder of driver files, which
+# LIBGL_DRIVERS_PATH names, here an empty one.
+no_gl_driver() {
+    local glx
+    glx=$(/sbin/ldconfig -p | awk '$1 == "libGLX_mesa.so.0" { print $NF; exit }')
+    [ -n "$glx" ] || fail "no Mesa GLX library (libGLX_mesa.so.0) is known to the loader"
+    if LC_ALL=C readelf -d "$glx" | grep 'NEEDED.*\[libgallium' >/dev/null; then
+        echo GALLIUM_DRIVER=no-such-driver
+    else
+        mkdir -p "$WORK/no-drivers"
+        echo "LIBGL_DRIVERS_PATH=$WORK/no-drivers"
+    fi
 }
 
 # --- faults from outside -----------------------------------------------------------------------
@@ -602,13 +621,25 @@ quit_with_escape() {
 }
 
 # What each manager was found to do, from managers.txt beside this file, whose header tells the
-# facts (docs/testing.md's tables are made from it too): MANAGER_FACT["NAME FACT"] is the value.
+# facts (docs/testing.md's tables are made from it too): MANAGER_FACT["NAME FACT"] is the value,
+# that of the version installed here where a later one does otherwise.
 declare -A MANAGER_FACT=()
 MANAGER_FACTS=$(dirname "${BASH_SOURCE[0]}")/managers.txt
 readonly MANAGER_FACTS
+# Whether the package of manager $1, as installed, is of version $2 or later.
+installed_at_least() {
+    local package version
+    read -r package _ <<<"${MANAGER_PACKAGES[$1]:-}"
+    version=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null) || return 1
+    dpkg --compare-versions "${version#*:}" ge "$2"
+}
 while read -r desktop property value _; do
     case $desktop in
     "" | "#"*) ;;
+    *@*)
+        ! installed_at_least "${desktop%@*}" "${desktop#*@}" ||
+            MANAGER_FACT["${desktop%@*} $property"]=$value
+        ;;
     *) MANAGER_FACT["$desktop $property"]=$value ;;
     esac
 done <"$MANAGER_FACTS"
@@ -653,13 +684,14 @@ seen_frame() {
 }
 
 # Whether the frame seen has the outer size at the outer place (FRAME_AT, "X Y", once the user
-# has moved it), as the manager tells its frame (the size alone under weston, which tells none).
+# has moved it), as the manager tells its frame (the size alone under one that places the window
+# itself, as weston does).
 FRAME_AT="$WINDOW_X $WINDOW_Y"
 frame_fitted() {
     layout "$WORK/layout"
     local seen
     seen=$(seen_frame "$WORK/layout")
-    if [ "$MANAGER_NAME" = weston ]; then
+    if [ "${MANAGER_FACT["$MANAGER_NAME placed"]:-}" = itself ]; then
         [ "${seen#* * }" = "$WINDOW_W $WINDOW_H" ]
     else
         case $(frame_from) in
@@ -900,10 +932,11 @@ case_manager_extents_maximized() {
     quit_with_escape
 }
 
-# Another client destroys the window under the manager $1, again and again, as the race between
-# the manager's news and the program's own shows only in some runs: every run ends with 1 and
-# the one line, never hangs.
-readonly DESTROYED_RUNS=8
+# Another client destroys the window under the manager $1, again and again, as the races between
+# the manager's news, the program's own and the OpenGL driver's drawing show only in some runs
+# (one in twenty crashed on testing's Mesa 26): every run ends with 1 and the one line, never
+# hangs or crashes.
+readonly DESTROYED_RUNS=12
 case_manager_destroyed() {
     start_desktop "$1"
     local run
@@ -965,6 +998,7 @@ unframed_at_corner() {
 # corner was, the place asked for if it was not moved, and draws on.
 case_manager_killed() {
     start_desktop "$1"
+    [ -z "$MANAGER_SERVER" ] || fail "$1 runs the X server here: the server would end with it"
     start_pelmora
     wait_window
     wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted

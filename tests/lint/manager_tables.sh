@@ -26,14 +26,18 @@ trap 'rm -f "$made"' EXIT
 
 awk -v facts="$FACTS" '
     function die(message) { print facts ": " message >"/dev/stderr"; failed = 1; exit 1 }
-    # The document cell of a fact: its words, or else its value.
-    function cell(desktop, fact) {
+    # The document cell of a fact: its words, or else its value; a later version (NAME@VERSION)
+    # without the fact has the one before.
+    function cell(desktop, fact,   base) {
         key = desktop SUBSEP fact
+        base = desktop
+        sub(/@.*/, "", base)
+        if (!(key in value) && base != desktop) return cell(base, fact)
         if (!(key in value)) die(desktop " has no fact " fact)
         return words[key] != "" ? words[key] : value[key]
     }
     function frames_table(   i, d) {
-        print "| Desktop (Debian 12) | Where the frame comes from | Told before the window is shown |"
+        print "| Desktop (Debian 12, or where named) | Where the frame comes from | Told before the window is shown |"
         print "|---|---|---|"
         for (i = 1; i <= count; ++i) {
             d = order[i]
@@ -74,6 +78,7 @@ awk -v facts="$FACTS" '
         known["frame"] = "extents frame border nowhere"
         known["told-early"] = "yes no --answer"
         known["sized-after-map"] = known["invisible-borders"] = "yes"
+        known["placed"] = "itself"
         known["offers-minimize"] = known["offers-fullscreen"] = "yes no"
         known["resize"] = known["moveresize"] = known["maximize"] = known["fullscreen"] = "done refused unknown"
         while ((getline line <facts) > 0) {

@@ -2,6 +2,7 @@
 # Checks of the Debian packages and the Windows archive that scripts/package makes.
 #
 #   package.sh CASE FOLDER VERSION [E2E_CASE XDRIVE]
+#   package.sh release FOLDER VERSION RELEASE XDRIVE
 #
 # The case "build" runs scripts/package into FOLDER (its build folders FOLDER/release, which holds
 # the source package too, FOLDER/release-arm64 and FOLDER/release-windows, the files in
@@ -10,7 +11,9 @@
 # those. A case whose name ends in -arm64
 # reads the arm64 package instead of this machine's. VERSION is the project's version, as CMake
 # has it. The cases "zip-e2e" and "arm64-e2e" run E2E_CASE of e2e_windows.sh on the unzipped
-# program and of e2e.sh on the arm64 one, driven from the X side by XDRIVE.
+# program and of e2e.sh on the arm64 one, driven from the X side by XDRIVE. The case "release"
+# installs both packages with apt into a clean root of the Debian release RELEASE (stable,
+# testing, as the archive names them) and runs each there.
 set -uo pipefail
 export LC_ALL=C.UTF-8
 
@@ -296,7 +299,10 @@ pelmora.exe
 EOF
     local exe=$UNZIPPED/pelmora.exe
     note "pelmora.exe: $(file -b "$exe")"
-    file -b "$exe" | grep -q '^PE32+ executable (console) x86-64' || fail "not a 64-bit console program"
+    # file(1) words it "PE32+ executable (console) x86-64" or, newer, "PE32+ executable for MS
+    # Windows 5.02 (console), x86-64".
+    file -b "$exe" | grep -qE '^PE32\+ executable( for MS Windows [0-9.]+)? \(console\),? x86-64' ||
+        fail "not a 64-bit console program"
     ! x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug' || fail "pelmora.exe is not stripped"
 
     local text name
@@ -517,6 +523,75 @@ case_arm64_e2e() {
         fail "e2e.sh $E2E_CASE failed on the arm64 package's program"
 }
 
+# Both packages as a user of another Debian release installs them: in a clean root of that
+# release, from this machine's archive (scripts/debian-root.sh), apt installs this machine's
+# package with all it depends on, then, in its place, the arm64 one with its arm64 dependencies
+# (arm64 added to the root's architectures, as on a machine that runs both). Each program runs
+# there on this case's X server: banner, boxes, Escape, 0. The amd64 one in the root itself, the
+# arm64 one under qemu with the root's arm64 libraries.
+readonly RELEASE_FIGURE_SECONDS=90
+case_release() {
+    local release=${E2E_CASE:?release} root=$FOLDER/root-${E2E_CASE}
+    # shellcheck source=scripts/debian-root.sh
+    source "$SOURCE/scripts/debian-root.sh"
+    arm64_settings
+    make_debian_root "$release" "$root" >"$WORK/root" 2>&1 ||
+        fail "cannot make a root of $release: $(tail -n 5 "$WORK/root")"
+    note "$(cat "$WORK/root")"
+    as_root mkdir -p "$root/srv/pelmora"
+    as_root cp "$DEB" "$FOLDER/packages/$ARM64_NAME" "$root/srv/pelmora/"
+    in_debian_root "$root" dpkg --add-architecture arm64 || fail "cannot add arm64 to the root"
+    start_server
+    local name arch
+    for name in "$HOST_NAME" "$ARM64_NAME"; do
+        arch=$(dpkg-deb -f "$FOLDER/packages/$name" Architecture)
+        in_debian_root "$root" env DEBIAN_FRONTEND=noninteractive sh -c \
+            "apt-get update -q && apt-get install -y -q ./srv/pelmora/$name" >"$WORK/apt" 2>&1 ||
+            fail "apt cannot install $name in $release: $(tail -n 20 "$WORK/apt")"
+        note "$name in $release: $(grep -c '^Setting up ' "$WORK/apt") packages set up"
+        # shellcheck disable=SC2016 # dpkg-query's own fields
+        [ "$(in_debian_root "$root" dpkg-query -W -f='${Architecture} ${Version}' pelmora)" = \
+            "$arch $VERSION" ] || fail "apt did not install pelmora $VERSION for $arch"
+        if [ "$arch" = arm64 ]; then
+            release_run "${ARM64_COMMAND[0]}" -L "$root" "$root/usr/games/pelmora"
+        else
+            release_run in_debian_root "$root" env DISPLAY="$DISPLAY" \
+                DBUS_SESSION_BUS_ADDRESS=disabled: /usr/games/pelmora
+        fi
+        note "$name runs in $release: banner, boxes, Escape, 0"
+    done
+    # A root that fails its case stays for a look, until the next run makes it anew.
+    as_root rm -rf "$root"
+}
+
+# release_run COMMAND...: the installed program, run by COMMAND on a server of this case's: its
+# banner, its boxes in the middle of its window, and its end with 0 on Escape.
+release_run() {
+    launch "$WORK/stdout" "$@"
+    wait_for "$RELEASE_FIGURE_SECONDS" "the banner" banner_written
+    expect_banner "once it runs"
+    local window
+    wait_for "$RELEASE_FIGURE_SECONDS" "the window" release_window_shown
+    window=$RELEASE_WINDOW
+    wait_for "$RELEASE_FIGURE_SECONDS" "boxes in the middle of the window" release_boxes "$window"
+    "$XDRIVE" send "$window" Escape || fail "cannot press Escape"
+    wait_end 30
+    expect_code 0
+    expect_banner "at its end"
+}
+
+# Whether the program's one window is shown; its id goes to RELEASE_WINDOW.
+release_window_shown() {
+    RELEASE_WINDOW=$(xdotool search --onlyvisible --name '^Pelmora$' 2>/dev/null | sort -u)
+    [ -n "$RELEASE_WINDOW" ] && [ "$(wc -l <<<"$RELEASE_WINDOW")" -eq 1 ]
+}
+
+# Whether the middle of window $1 shows a few settled boxes' worth of lit box pixels.
+release_boxes() {
+    "$XDRIVE" picture "$1" >"$WORK/picture" || fail "cannot read the window's pixels"
+    [ "$(awk '$1 == "middle_box" { print $2 }' "$WORK/picture")" -ge 2000 ]
+}
+
 # value_of FILE KEY: the value that follows KEY among the version record's strings, one a line.
 value_of() { awk -v key="$2" 'found && NF { print; exit } $0 ~ key "$" { found = 1 }' "$1"; }
 
@@ -610,6 +685,7 @@ desktop-entry) case_desktop_entry ;;
 manual) case_manual ;;
 zip-contents) case_zip_contents ;;
 zip-e2e) case_zip_e2e ;;
+release) case_release ;;
 *) fail "no such case" ;;
 esac
 note passed

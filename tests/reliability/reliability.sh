@@ -280,6 +280,21 @@ case_leak_program_planted() {
         sed 's/^==[0-9]*== *//')"
 }
 
+# The same in the sanitizer build, under LeakSanitizer with the suppressions of its runs (which
+# match a name in any frame of a report): it must fail on the blocks planted, and point at us.
+case_leak_sanitizer_planted() {
+    [ -n "$SANITIZER_RUNTIME" ] || fail "the sanitizer build's case, in a build without them"
+    start_server
+    start_program "$PELMORA_PLANTED"
+    wait_frames 5
+    "$XDRIVE" key "$TITLE" Escape || fail "cannot press Escape"
+    wait_end "$END_SECONDS"
+    [ "$CODE" -ne 0 ] || fail "LeakSanitizer let the planted leak pass"
+    grep -A8 '^Direct leak of' "$WORK/stderr" | grep -q startScene ||
+        fail "the run failed, but not on the leak planted under startScene"
+    note "caught: $(grep -m1 '^Direct leak of' "$WORK/stderr")"
+}
+
 # The failure paths of start-up: the program gives up with 1 and one clear line, leaking nothing.
 # $1: what is missing (display: DISPLAY names a server that is not there; glx: a server without
 # the GLX extension).
@@ -319,6 +334,7 @@ leak-headless) case_leak_headless ;;
 leak-headless-planted) case_leak_headless_planted ;;
 leak-program) case_leak_program ;;
 leak-program-planted) case_leak_program_planted ;;
+leak-sanitizer-planted) case_leak_sanitizer_planted ;;
 leak-failed-start-no-display) failed_start_leak_check display ;;
 leak-failed-start-no-glx) failed_start_leak_check glx ;;
 *) fail "no such case" ;;

@@ -65,6 +65,10 @@ start_manager() {
         ;;
     i3) printf '# i3 config file (v4)\nfont pango:monospace 8\n' >"$home/config" ;;
     esac
+    [ "$name" != mutter ] || mutter_has_x11 ||
+        fail "$(mutter --version | head -n 1) has no X11 mode (--x11): it takes X programs on an" \
+            "Xwayland of its own only, so it can neither start on a server that runs already nor" \
+            "replace the manager there"
     if [ "${2:-}" = replace ] && [ -n "$MANAGER_PID" ] &&
         { [ -z "${TAKES_OVER[$name]:-}" ] || [ -z "${TAKES_OVER[$MANAGER_NAME]:-}" ]; }; then
         end_manager
@@ -113,6 +117,37 @@ remember_check_window() {
         awk '/window id/ { print $NF }')
 }
 
+# Whether mutter is an X window manager here too (--x11). From mutter 50 on it is a Wayland
+# compositor alone, which runs X programs on an Xwayland of its own, as weston does.
+mutter_has_x11() { mutter --help 2>&1 | grep -e --x11 >/dev/null; }
+
+# Starts mutter headless as a Wayland compositor with its Xwayland, a home and a runtime folder
+# of its own, and exports the DISPLAY of that X server and the XAUTHORITY that lets clients in, as
+# mutter gives them to the command it runs.
+start_mutter_xwayland() {
+    local home=$WORK/home-mutter
+    mkdir -p "$home/runtime"
+    chmod 700 "$home/runtime"
+    # mutter picks the display number itself: it takes the turn the private servers take.
+    take_server_turn || fail "no turn to start mutter in time"
+    # shellcheck disable=SC2016 # the command's own settings, as mutter makes them
+    HOME=$home XDG_RUNTIME_DIR=$home/runtime setsid dbus-run-session -- mutter --wayland --headless \
+        --virtual-monitor 1280x1024 --wayland-display=pelmora-wayland -- \
+        sh -c 'echo "$DISPLAY ${XAUTHORITY:-}" >"$0.new" && mv "$0.new" "$0" && exec sleep 86400' \
+        "$WORK/mutter-display" >>"$WORK/manager.log" 2>&1 </dev/null 5>&- &
+    MANAGER_PID=$!
+    MANAGER_NAME=mutter
+    MANAGER_SERVER=yes
+    wait_for "$START_SECONDS" "mutter's X server" test -s "$WORK/mutter-display"
+    exec 5>&-
+    local authority
+    read -r DISPLAY authority <"$WORK/mutter-display"
+    export DISPLAY
+    [ -z "$authority" ] || export XAUTHORITY=$authority
+    wait_for "$START_SECONDS" "mutter's X server to take connections" xprop -root -len 0 WM_NAME
+}
+MANAGER_SERVER= # yes while the manager that runs runs the X server too
+
 # Starts weston headless with its Xwayland and a runtime folder of its own, and exports the
 # DISPLAY of that X server; Xwayland starts when the first X client connects.
 start_weston() {
@@ -125,6 +160,7 @@ start_weston() {
         --socket=pelmora-wayland --idle-time=0 >"$WORK/manager.log" 2>&1 </dev/null 5>&- &
     MANAGER_PID=$!
     MANAGER_NAME=weston
+    MANAGER_SERVER=yes
     wait_for "$START_SECONDS" "weston's X server" weston_display >/dev/null
     exec 5>&-
     DISPLAY=":$(weston_display)"
@@ -154,10 +190,13 @@ start_wayland_only() {
     export WAYLAND_DISPLAY=pelmora-wayland XDG_RUNTIME_DIR=$runtime
 }
 
-# A desktop for the program: manager $1 on a private X server, or weston's own X server.
+# A desktop for the program: manager $1 on a private X server, or the X server of weston, or of
+# mutter where it is no X window manager.
 start_desktop() {
     if [ "$1" = weston ]; then
         start_weston
+    elif [ "$1" = mutter ] && ! mutter_has_x11; then
+        start_mutter_xwayland
     else
         start_server
         start_manager "$1"
@@ -167,12 +206,13 @@ start_desktop() {
 manager_ended() { ! kill -0 "$MANAGER_PID" 2>/dev/null; }
 
 # Ends every manager started here, with all each started, by KILL: the server goes next, so
-# nothing they would tidy matters, and fluxbox at times hangs in its own handler of TERM. weston
-# alone is asked first: it removes its X server's lock and socket as it ends. Safe under set -e
-# (scripts/bench): a manager already gone, or ended by the signal, is no failure.
+# nothing they would tidy matters, and fluxbox at times hangs in its own handler of TERM. A
+# compositor that runs the X server (weston, mutter on its Xwayland) alone is asked first: it
+# removes its X server's lock and socket as it ends. Safe under set -e (scripts/bench): a manager
+# already gone, or ended by the signal, is no failure.
 stop_managers() {
     local group
-    if [ "$MANAGER_NAME" = weston ] && [ -n "$MANAGER_PID" ]; then
+    if [ -n "$MANAGER_SERVER" ] && [ -n "$MANAGER_PID" ]; then
         kill -TERM "$MANAGER_PID" 2>/dev/null || true
         wait_until 5 manager_ended || true
     fi
@@ -183,5 +223,6 @@ stop_managers() {
         wait "$group" 2>/dev/null || true
     done
     MANAGER_PID=
+    MANAGER_SERVER=
     REPLACED_PIDS=()
 }

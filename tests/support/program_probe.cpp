@@ -104,17 +104,47 @@ constexpr std::array<const char*, WATCHED_COUNT> WATCHED_NAMES = {
 
 std::array<long long, WATCHED_COUNT> callsThisFrame{};
 long long framesShown = 0; // swaps so far
+bool inFrame = false;      // a frame has begun with its clear colour, and not been swapped yet
+bool firstFrameCleared = false;
 
 // FNV-1a over the bytes of every matrix the first frame multiplies in after its clear: one per
 // box drawn (start-up's own matrices come before).
 constexpr unsigned long long FINGERPRINT_START = 14695981039346656037ULL;
 unsigned long long sceneFingerprint = FINGERPRINT_START;
 long long fingerprintMatrices = 0;
-bool firstFrameCleared = false;
 
-// What a watched call passes, seen before it is made; only the clear and the body matrices of the
-// first frame are looked at.
+// What a watched call passes, seen before it is made; only the clear colour, which begins a frame,
+// the clear and the body matrices of the first frame are looked at.
 template <WatchedCall call, typename... Args> void see(Args...) {}
+void report(const char* key, long long value);
+
+// With PELMORA_PROBE_DESTROY_AT_FRAME=N, the window is destroyed by a client of the probe's own as
+// frame N begins: after the swap before it, before anything of the frame is drawn.
+void destroyWindowAsFrameBegins() {
+    static const long long at = probe::numberSetting("DESTROY_AT_FRAME", 0);
+    static bool destroyed = false;
+    if (at == 0 || framesShown + 1 != at || destroyed) {
+        return;
+    }
+    destroyed = true;
+    Display* other = XOpenDisplay(nullptr);
+    if (!other) {
+        return;
+    }
+    probe::next<int (*)(Display*, Window)>("XDestroyWindow")(other, glXGetCurrentDrawable());
+    XSync(other, False);
+    XCloseDisplay(other);
+    report("destroyed_at_frame", at);
+}
+
+template <>
+void see<CALL_glClearColor, GLclampf, GLclampf, GLclampf, GLclampf>(GLclampf, GLclampf, GLclampf,
+                                                                    GLclampf) {
+    if (!inFrame) {
+        destroyWindowAsFrameBegins();
+    }
+    inFrame = true;
+}
 template <> void see<CALL_glClear, GLbitfield>(GLbitfield) {
     firstFrameCleared = framesShown == 0;
 }
@@ -262,6 +292,7 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
         }
     }
     callsThisFrame.fill(0);
+    inFrame = false;
     if (swaps == 1) {
         first = now;
         report("first_swap_ns", now);

@@ -6,6 +6,9 @@
 //   xdrive key     WINDOW KEYSYM    one press and release (e.g. Escape), the pointer inside
 //   xdrive storm   WINDOW PRESSES   PRESSES key presses, each with its release and a pointer
 //                                   motion, sent back to back
+//   xdrive send    WINDOW CHORD...  each chord (Escape, alt+F4, shift+a: modifiers alt, ctrl,
+//                                   shift and super) sent to the window itself, as a tool that
+//                                   types into one window does, focus or not, 20 ms apart
 //   xdrive close   WINDOW [COUNT]   COUNT close requests in a row (one by default)
 //   xdrive fill    WINDOW [PART]    paints the whole window white, as a mark the next frame wipes
 //   xdrive picture WINDOW [PART]    prints what the window shows, one "name value" per line,
@@ -35,11 +38,13 @@
 // WINDOW is a window id (decimal or 0x-hex) or the title of a viewable top-level window; DISPLAY
 // names the server. Exits 0 when done, 1 with a message on standard error when it cannot, an X
 // error included.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -179,6 +184,116 @@ int storm(Display* display, Window window, const char* pressesText) {
         XTestFakeMotionEvent(display, -1, px, py, CurrentTime);
     }
     return finish(display);
+}
+
+// The key code at which the server's own keyboard map has KEYSYM unshifted (its first group and
+// level), so that the key means that keysym and no other of its levels on any keymap; 0 if none.
+KeyCode unshiftedCode(Display* display, KeySym keysym) {
+    int first = 0, last = 0;
+    XDisplayKeycodes(display, &first, &last);
+    for (int code = first; code <= last; ++code) {
+        if (XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0) == keysym) {
+            return static_cast<KeyCode>(code);
+        }
+    }
+    return 0;
+}
+
+struct ChordKey {
+    KeyCode code;
+    unsigned int mask; // the modifier's state bit; 0 for the chord's last key
+};
+
+// The state bit of the modifier whose keys, in the server's modifier map, include CODE; 0 if none.
+unsigned int modifierMask(Display* display, KeyCode code) {
+    XModifierKeymap* map = XGetModifierMapping(display);
+    unsigned int mask = 0;
+    for (int index = 0; map && index < 8 * map->max_keypermod && mask == 0; ++index) {
+        if (map->modifiermap[index] == code) {
+            mask = 1U << (index / map->max_keypermod);
+        }
+    }
+    if (map) {
+        XFreeModifiermap(map);
+    }
+    return mask;
+}
+
+// The keys of a chord such as alt+F4, by the server's own maps: each modifier's key with its
+// state bit, then the key itself. False if the server has no such key.
+bool chordKeys(Display* display, const std::string& chord, std::vector<ChordKey>* keys) {
+    static constexpr std::array<std::array<const char*, 2>, 4> MODIFIERS = {
+        {{"alt", "Alt_L"}, {"ctrl", "Control_L"}, {"shift", "Shift_L"}, {"super", "Super_L"}}};
+    std::vector<std::string> names;
+    for (size_t start = 0;;) {
+        const size_t plus = chord.find('+', start);
+        names.push_back(chord.substr(start, plus == std::string::npos ? plus : plus - start));
+        if (plus == std::string::npos) {
+            break;
+        }
+        start = plus + 1;
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        const bool modifier = i + 1 < names.size();
+        std::string name = names[i];
+        if (modifier) {
+            const auto* known = std::find_if(MODIFIERS.begin(), MODIFIERS.end(),
+                                             [&](const auto& pair) { return name == pair[0]; });
+            if (known == MODIFIERS.end()) {
+                return false;
+            }
+            name = (*known)[1];
+        }
+        const KeySym keysym = XStringToKeysym(name.c_str());
+        const KeyCode code = keysym == NoSymbol ? 0 : unshiftedCode(display, keysym);
+        const unsigned int mask = modifier && code != 0 ? modifierMask(display, code) : 0;
+        if (code == 0 || (modifier && mask == 0)) {
+            return false;
+        }
+        keys->push_back({code, mask});
+    }
+    return true;
+}
+
+// One key event to the window, with the modifiers held before it in STATE.
+bool sendKeyEvent(Display* display, Window window, int type, KeyCode code, unsigned int state) {
+    XEvent event{};
+    event.xkey.type = type;
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.subwindow = None;
+    event.xkey.time = CurrentTime;
+    event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
+    event.xkey.state = state;
+    event.xkey.keycode = code;
+    event.xkey.same_screen = True;
+    return XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                      &event) != 0;
+}
+
+int sendChords(Display* display, Window window, char** chords, int count) {
+    for (int i = 0; i < count; ++i) {
+        std::vector<ChordKey> keys;
+        if (!chordKeys(display, chords[i], &keys)) {
+            return fail("a key of the chord has no unshifted key code on this server");
+        }
+        unsigned int state = 0;
+        bool sent = true;
+        for (const ChordKey& key : keys) {
+            sent = sent && sendKeyEvent(display, window, KeyPress, key.code, state);
+            state |= key.mask;
+        }
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+            sent = sent && sendKeyEvent(display, window, KeyRelease, key->code, state);
+            state &= ~key->mask;
+        }
+        if (!sent || !xclient::sync(display)) {
+            return fail("cannot send the keys");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
 }
 
 int sendClose(Display* display, Window window, const char* countText) {
@@ -581,9 +696,10 @@ int watch(Display* display, const char* secondsText) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        return fail("usage: xdrive wait|key|storm|close|fill|picture|layout|ask|extents|watch|"
-                    "focus WINDOW [ARGUMENT]");
+    const bool chords = argc >= 4 && std::string_view(argv[1]) == "send";
+    if (argc < 3 || (argc > 4 && !chords)) {
+        return fail("usage: xdrive wait|key|storm|send|close|fill|picture|layout|ask|extents|"
+                    "watch|focus WINDOW [ARGUMENT...]");
     }
     const std::string_view command = argv[1];
     const char* name = argv[2];
@@ -591,8 +707,9 @@ int main(int argc, char** argv) {
     const bool needsArgument = command == "wait" || command == "key" || command == "storm" ||
                                command == "ask" || command == "watch" || command == "extents";
     const bool takesNone = command == "layout" || command == "focus";
-    const bool fits = needsArgument ? argument != nullptr
-                      : takesNone   ? argument == nullptr
+    const bool fits = chords          ? true
+                      : needsArgument ? argument != nullptr
+                      : takesNone     ? argument == nullptr
                                   : command == "close" || command == "fill" || command == "picture";
     if (!fits) {
         return fail("unknown command or wrong arguments");
@@ -624,6 +741,9 @@ int main(int argc, char** argv) {
     }
     if (command == "key") {
         return key(display, window, argument);
+    }
+    if (command == "send") {
+        return sendChords(display, window, argv + 3, argc - 3);
     }
     if (command == "storm") {
         return storm(display, window, argument);

@@ -26,8 +26,13 @@ unused_display_number() {
     echo "$number"
 }
 
+# The lock is open for reading only, which flock needs no more than, so that users who share /tmp
+# (a root's tests beside another user's, as scripts/test-release runs them) share it too,
+# whichever of them made it.
 take_server_turn() {
-    exec 5>"${TMPDIR:-/tmp}/pelmora-test-xvfb.lock"
+    local lock=${TMPDIR:-/tmp}/pelmora-test-xvfb.lock
+    [ -e "$lock" ] || (umask 0 && : >>"$lock") 2>/dev/null
+    exec 5<"$lock"
     flock -w "$START_SECONDS" 5
 }
 

@@ -40,7 +40,7 @@ start_server
 number=$XVFB_NUMBER
 pid=$XVFB_PID
 (
-    exec 6>"$LOCK"
+    exec 6<"$LOCK"
     flock 6
     : >"$WORK/holding"
     exec sleep 30
