@@ -8,12 +8,11 @@
 # the source package too, FOLDER/release-arm64 and FOLDER/release-windows, the files in
 # FOLDER/packages), unpacks this machine's package into FOLDER/unpacked, the arm64 one into
 # FOLDER/unpacked-arm64 and the archive into the empty FOLDER/unzipped; every other case reads
-# those. A case whose name ends in -arm64
-# reads the arm64 package instead of this machine's. VERSION is the project's version, as CMake
-# has it. The cases "zip-e2e" and "arm64-e2e" run E2E_CASE of e2e_windows.sh on the unzipped
-# program and of e2e.sh on the arm64 one, driven from the X side by XDRIVE. The case "release"
-# installs both packages with apt into a clean root of the Debian release RELEASE (stable,
-# testing, as the archive names them) and runs each there.
+# those. A case whose name ends in -arm64 reads the arm64 package instead of this machine's.
+# VERSION is the project's version, as CMake has it. The cases "zip-e2e" and "arm64-e2e" run
+# E2E_CASE of e2e_windows.sh on the unzipped program and of e2e.sh on the arm64 one, driven from
+# the X side by XDRIVE. The case "release" installs both packages with apt into a clean root of
+# the Debian release RELEASE (stable, testing, as the archive names them) and runs each there.
 set -uo pipefail
 export LC_ALL=C.UTF-8
 
