@@ -54,8 +54,9 @@ make_package_root() {
 }
 
 # package_root_strap SUITE HOST WORK: mmdebstrap's buildd variant (the essential and the
-# build-essential packages) without their documentation, then, in its customize hooks, the build dependencies of the package
-# in WORK for arm64, the user and the locale, and a sudo that reprotest can call.
+# build-essential packages) without their documentation, then, in its customize hook, the build
+# dependencies of the package in WORK for arm64, the user and the locale, and a sudo that reprotest
+# can call.
 package_root_strap() {
     local suite=$1 host=$2 work=$3
     local options=(--variant=buildd "--architectures=$host,arm64"
@@ -69,22 +70,40 @@ package_root_strap() {
     # its archive's Release files go unchecked, as for an archive's old copy, so do they here.
     ! apt-config dump 2>/dev/null | grep -x 'Acquire::Check-Valid-Until "false";' >/dev/null ||
         options+=('--aptopt=Acquire::Check-Valid-Until "false"')
-    local source=/srv/pelmora
-    # reprotest 0.7.23 calls sudo -h localhost for every command, which sudo refuses since its
-    # fix for CVE-2025-32462 (-h only lists privileges): where this sudo refuses it, a sudo in
-    # front of it drops the option, which named this host anyway.
-    # shellcheck disable=SC2016 # the shim's own arguments
-    local shim='#!/bin/sh\n[ "$1" = -h ] && [ "$2" = localhost ] && shift 2\nexec /usr/bin/sudo "$@"\n'
-    # shellcheck disable=SC2016 # the hooks are mmdebstrap's shell's, with the root as $1
-    as_root mmdebstrap --quiet "${options[@]}" \
-        --customize-hook="mkdir -p \"\$1$source\" && cp -r $(printf %q "$work/debian") \"\$1$source/\"" \
-        --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q --host-architecture arm64 -P cross,nocheck $source" \
-        --customize-hook="rm -rf \"\$1$source\" && mkdir \"\$1/build\"" \
-        --customize-hook="chroot \"\$1\" useradd --create-home $PACKAGE_ROOT_USER" \
-        --customize-hook="chroot \"\$1\" localedef -i ${PACKAGE_ROOT_LOCALE%%.*} -c -f UTF-8 $PACKAGE_ROOT_LOCALE" \
-        --customize-hook='ln -sfn ../proc/self/mounts "$1/etc/mtab"' \
-        --customize-hook="chroot \"\$1\" sudo -h localhost true 2>/dev/null || { printf '$shim' >\"\$1/usr/local/bin/sudo\" && chmod 755 \"\$1/usr/local/bin/sudo\"; }" \
-        "$suite" "$PACKAGE_ROOT" "$(arm64_sources "$work/sources")"
+    mkdir -p "$work/hooks"
+    package_root_hook "$work" >"$work/hooks/customize"
+    chmod 755 "$work/hooks/customize"
+    as_root mmdebstrap --quiet "${options[@]}" --hook-directory="$work/hooks" "$suite" \
+        "$PACKAGE_ROOT" "$(arm64_sources "$work/sources")"
+}
+
+# package_root_hook WORK: the script mmdebstrap runs on the root it made (its $1).
+package_root_hook() {
+    local work=$1
+    cat <<HOOK
+#!/bin/sh
+set -e
+root=\$1
+mkdir -p "\$root/srv/pelmora" "\$root/build"
+cp -r $(printf %q "$work/debian") "\$root/srv/pelmora/"
+chroot "\$root" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q \\
+    --host-architecture arm64 -P cross,nocheck /srv/pelmora
+rm -rf "\$root/srv/pelmora"
+chroot "\$root" useradd --create-home $PACKAGE_ROOT_USER
+chroot "\$root" localedef -i ${PACKAGE_ROOT_LOCALE%%.*} -c -f UTF-8 $PACKAGE_ROOT_LOCALE
+ln -sfn ../proc/self/mounts "\$root/etc/mtab"
+# reprotest 0.7.23 calls sudo -h localhost for every command, which sudo refuses since its fix
+# for CVE-2025-32462 (-h only lists privileges): where this sudo refuses it, a sudo in front of it
+# drops the option, which named this host anyway.
+if ! chroot "\$root" sudo -h localhost true 2>/dev/null; then
+    cat >"\$root/usr/local/bin/sudo" <<'SUDO'
+#!/bin/sh
+[ "\$1" = -h ] && [ "\$2" = localhost ] && shift 2
+exec /usr/bin/sudo "\$@"
+SUDO
+    chmod 755 "\$root/usr/local/bin/sudo"
+fi
+HOOK
 }
 
 # in_package_root [--as-root] FOLDER COMMAND...: runs COMMAND in the root, in FOLDER, which is
