@@ -63,35 +63,6 @@ arm64_relative_links() {
     done < <(find "$root" -type l -lname '/*' -print0)
 }
 
-# A dpkg database of the sysroot's packages, for dpkg-shlibdeps, from the packages themselves:
-# what dpkg would record had it installed them, each file listed by its path here, under the
-# sysroot, where dpkg-shlibdeps finds it. Nothing of the packages is run.
-arm64_dpkg_database() {
-    local root=$1
-    local db=$root/var/lib/dpkg control
-    control=$(mktemp -d)
-    rm -rf "$db"
-    mkdir -p "$db/info" "$db/updates"
-    echo 1 >"$db/info/format" # info files named by package and architecture
-    echo arm64 >"$db/arch"
-    : >"$db/status"
-    local deb name file
-    for deb in "$root"/var/cache/apt/archives/*.deb; do
-        name=$(dpkg-deb -f "$deb" Package)
-        # Packages that may be installed for several architectures at once go by name:arch.
-        [ "$(dpkg-deb -f "$deb" Multi-Arch)" != same ] || name+=:$(dpkg-deb -f "$deb" Architecture)
-        { dpkg-deb -f "$deb" | sed '/^Package:/a Status: install ok installed'; echo; } >>"$db/status"
-        dpkg-deb --fsys-tarfile "$deb" | tar -t | sed "s|^\./|/|; s|/\$||; s|^\$|/.|; s|^/|$root/|" \
-            >"$db/info/$name.list"
-        rm -rf "${control:?}"/*
-        dpkg-deb -e "$deb" "$control"
-        for file in shlibs symbols; do
-            [ ! -f "$control/$file" ] || cp "$control/$file" "$db/info/$name.$file"
-        done
-    done
-    rm -rf "$control"
-}
-
 # Debian's arm64 packages of SUITE from the sources SOURCES, unpacked into the sysroot, never
 # installed (mmdebstrap's extract variant: no package's scripts run, so nothing needs emulating),
 # with apt's lists of them kept for the package tests' look at what apt would install. mmdebstrap
@@ -131,13 +102,15 @@ arm64_sysroot_whole() {
 }
 
 # Makes the sysroot where it is not made yet, or not whole, once for every clone that shares it:
-# Debian's arm64 packages from this machine's Debian release and sources, its links made relative,
-# and a dpkg database of them; it is stamped only once it is whole.
+# Debian's arm64 packages from this machine's Debian release and sources, its links made
+# relative; it is stamped only once it is whole.
 make_arm64_sysroot() {
     local suite
     suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
     [ -n "$suite" ] || fail "arm64: /etc/os-release names no Debian release"
     local recipe="sysroot $suite arm64 at $ARM64_SYSROOT: ${ARM64_SYSROOT_PACKAGES[*]};"
+    # The words of sysroots made with a dpkg database, which nothing reads now: those serve as
+    # they are, and clones that share one keep it.
     recipe+=" links relative, dpkg database, apt lists"
     local stamp=$ARM64_SYSROOT/.pelmora-recipe
     [ "$(cat "$stamp" 2>/dev/null)" = "$recipe" ] && arm64_sysroot_whole "$ARM64_SYSROOT" 2>/dev/null &&
@@ -154,7 +127,6 @@ make_arm64_sysroot() {
         mkdir -p "$ARM64_SYSROOT"
         arm64_step "$log" arm64_unpack "$suite" "$(arm64_sources "$work/debian")" || exit 1
         arm64_relative_links "$ARM64_SYSROOT"
-        arm64_step "$log" arm64_dpkg_database "$ARM64_SYSROOT" || exit 1
         rm -rf "$work" "$ARM64_SYSROOT"/var/cache/apt/archives/*.deb
         arm64_sysroot_whole "$ARM64_SYSROOT" || exit 1
         echo "$recipe" >"$stamp"

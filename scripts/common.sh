@@ -7,11 +7,12 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config libode-dev libgl-dev libglu1-mesa-dev libx11-dev
                 libgl1-mesa-dri)
 # Packages that make and check the release files (scripts/package), besides a build's: the Debian
-# package's dependencies from the program's libraries (dpkg-shlibdeps) and its stripping, the
+# packages' tools (dpkg-buildpackage, which asks for build-essential besides the package's own
+# build dependencies, and debhelper, which strips, compresses and finds the dependencies), the
 # Windows archive, and lintian, desktop-file-validate, man and Debian's own parser of copyright
 # files (python3-debian) to check them.
-PACKAGE_PACKAGES=(dpkg-dev binutils file lintian desktop-file-utils man-db groff-base zip unzip
-                  python3-debian)
+PACKAGE_PACKAGES=(dpkg-dev build-essential debhelper binutils file lintian desktop-file-utils
+                  man-db groff-base zip unzip python3-debian)
 # The window managers the end-to-end tests run the program under, and what they need.
 # shellcheck source=tests/support/managers.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/support/managers.sh"

@@ -4,15 +4,15 @@
 #   package.sh CASE FOLDER VERSION [E2E_CASE XDRIVE]
 #   package.sh release FOLDER VERSION RELEASE XDRIVE
 #
-# The case "build" runs scripts/package into FOLDER (its build trees in FOLDER/release,
-# FOLDER/release-arm64 and FOLDER/release-windows, the files in FOLDER/packages), unpacks this
-# machine's package into FOLDER/unpacked, the arm64 one into FOLDER/unpacked-arm64 and the archive
-# into the empty FOLDER/unzipped; every other case reads those. A case whose name ends in -arm64
-# reads the arm64 package instead of this machine's. VERSION is the project's version, as CMake
-# has it. The cases "zip-e2e" and "arm64-e2e" run E2E_CASE of e2e_windows.sh on the unzipped
-# program and of e2e.sh on the arm64 one, driven from the X side by XDRIVE. The case "release"
-# installs both packages with apt into a clean root of the Debian release RELEASE (stable,
-# testing, as the archive names them) and runs each there.
+# The case "build" runs scripts/package into FOLDER (its build folders FOLDER/release, which holds
+# the source package too, FOLDER/release-arm64 and FOLDER/release-windows, the files in
+# FOLDER/packages), unpacks this machine's package into FOLDER/unpacked, the arm64 one into
+# FOLDER/unpacked-arm64 and the archive into the empty FOLDER/unzipped; every other case reads
+# those. A case whose name ends in -arm64 reads the arm64 package instead of this machine's.
+# VERSION is the project's version, as CMake has it. The cases "zip-e2e" and "arm64-e2e" run
+# E2E_CASE of e2e_windows.sh on the unzipped program and of e2e.sh on the arm64 one, driven from
+# the X side by XDRIVE. The case "release" installs both packages with apt into a clean root of
+# the Debian release RELEASE (stable, testing, as the archive names them) and runs each there.
 set -uo pipefail
 export LC_ALL=C.UTF-8
 
@@ -149,10 +149,13 @@ case_installable() {
     note "$(grep -E '^(Inst|Conf) ' "$WORK/apt" | tr '\n' ' ')"
 }
 
-# Where the arm64 sysroot keeps its packages' lists and database (scripts/arm64-build.sh).
+# Where the arm64 sysroot keeps its packages' lists (scripts/arm64-build.sh), and the root the
+# arm64 package is built in (scripts/package-root.sh).
 arm64_settings() {
     # shellcheck source=scripts/arm64-build.sh
     source "$SOURCE/scripts/arm64-build.sh"
+    # shellcheck source=scripts/package-root.sh
+    source "$SOURCE/scripts/package-root.sh"
 }
 
 # apt on arm64 would take the arm64 package and find everything it depends on in Debian's arm64
@@ -361,8 +364,8 @@ case_zip_e2e() {
 # The same commit packaged again by scripts/package, in a second clone at another path, later, in
 # another time zone and with another umask, gives the same bytes, and no file holds a folder
 # either packaging was built in. The clone holds what this tree does, uncommitted changes
-# included. The cross-built ODE and the arm64 sysroot are this tree's, made once, so the folders
-# they are in are looked for in the programs instead.
+# included. The cross-built ODE and the root the arm64 package is built in are this tree's, made
+# once, so the folders they are in are looked for in the programs instead.
 case_reproducible() {
     windows_settings
     arm64_settings
@@ -378,7 +381,7 @@ case_reproducible() {
     (cd "$SOURCE" && git ls-files -z --deleted) | (cd "$clone" && xargs -0 -r rm -f)
 
     (cd "$clone" && umask 0002 && TZ=Pacific/Kiritimati PELMORA_WINDOWS_DEPS=$WINDOWS_DEPS \
-        PELMORA_ARM64_SYSROOT=$ARM64_SYSROOT scripts/package) >"$WORK/second" 2>&1 ||
+        PELMORA_PACKAGE_ROOT=$PACKAGE_ROOT scripts/package) >"$WORK/second" 2>&1 ||
         { tail -n 40 "$WORK/second" >&2; fail "scripts/package failed in the clone"; }
     local name first second
     for name in "$HOST_NAME" "$ARM64_NAME" "$ZIP_NAME"; do
@@ -390,15 +393,56 @@ case_reproducible() {
     done
 
     # No folder of either packaging in the programs: sources, build trees, ODE's cross-build, the
-    # arm64 sysroot.
+    # arm64 sysroot, the package root.
     local program folder
     for program in "$HOST_UNPACKED/usr/games/pelmora" "$ARM64_UNPACKED/usr/games/pelmora" \
         "$UNZIPPED/pelmora.exe"; do
-        for folder in "$SOURCE" "$clone" "$WINDOWS_DEPS" "$ARM64_SYSROOT"; do
+        for folder in "$SOURCE" "$clone" "$WINDOWS_DEPS" "$ARM64_SYSROOT" "$PACKAGE_ROOT"; do
             ! grep -qaF "$folder" "$program" || fail "$(basename "$program") names $folder"
         done
     done
     rm -rf "$clone"
+}
+
+# The arm64 package made twice more from the source package by reprotest, in the root it is built
+# in: once as a release is made, once with all that reprotest varies changed: the time (400 days
+# on, under faketime), the locale (Estonian, which sorts unlike English), the user (another one
+# than root), the order of each folder's files (disorderfs), the path of the build, the time
+# zone, the umask, the host and domain names, the kernel's name and version, the processors, the
+# home folder, PATH and the environment. Both give the same bytes, which are the release's.
+readonly REPROTEST_FAKETIME=+400days+7hours
+case_reprotest_arm64() {
+    arm64_settings
+    local folder=$FOLDER/reprotest
+    as_root rm -rf "$folder"
+    mkdir -p "$folder/tree" "$folder/tmp"
+    # The build runs as another user, who writes its scratch files here too.
+    chmod 1777 "$folder/tmp"
+    dpkg-source -x "$FOLDER/release/pelmora_$VERSION.dsc" "$folder/tree/pelmora-$VERSION" \
+        >"$WORK/extract" 2>&1 || fail "dpkg-source cannot unpack the source package: $(cat "$WORK/extract")"
+    FAIL_LOGS+=(reprotest)
+    in_package_root --as-root "$folder" env TMPDIR=/build/tmp reprotest --verbosity=1 \
+        --vary=user_group.available+="$PACKAGE_ROOT_USER:$PACKAGE_ROOT_USER" \
+        --vary=domain_host.use_sudo=1 --vary=time.faketimes+="$REPROTEST_FAKETIME" \
+        --vary=locales.locale+="$PACKAGE_ROOT_LOCALE" --store-dir=/build/out \
+        -c "cd pelmora-$VERSION && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage --no-sign -aarm64 \
+            -Pcross,nocheck -B -Jauto" tree '*.deb' \
+        -- null >"$WORK/reprotest" 2>&1 || fail "reprotest failed"
+    grep -qx 'Reproduction successful' "$WORK/reprotest" || fail "reprotest did not reproduce the package"
+    # What the second build varied, as reprotest says.
+    local variation
+    for variation in "FAKETIME variation: faketime = $REPROTEST_FAKETIME" \
+        "LOCALE variation: LC_ALL = $PACKAGE_ROOT_LOCALE" "DISORDERFS variation" "UMASK variation" \
+        "DOMAIN_HOST variation" "KERNEL variation"; do
+        grep -qF "$variation" "$WORK/reprotest" || fail "reprotest did not vary '$variation'"
+    done
+    ! grep -F 'IGNORING' "$WORK/reprotest" >&2 || fail "reprotest left a variation out"
+    local sums
+    sums=$(cat "$folder/out/SHA256SUMS")
+    [ "$sums" = "$(sha256sum "$DEB" | cut -d' ' -f1)  ./$NAME" ] ||
+        fail "reprotest made other packages than the release's $NAME: $sums"
+    note "$NAME: the same bytes from reprotest's two builds and the release's: ${sums%% *}"
+    as_root rm -rf "$folder"
 }
 
 # linux_hardening TREE MARKING FLAG: hardening-check on the packaged Linux program says yes to
@@ -434,8 +478,15 @@ linux_hardening() {
     note "${#objects[@]} objects compiled with stack clash protection and $flag, marked '$marking'"
 }
 
+# The CMake build tree that debhelper made the ARCH package in, within its release build folder.
+debhelper_tree() {
+    local folder=$FOLDER/release
+    [ "$1" = "$HOST_ARCH" ] || folder+=-$1
+    echo "$folder/pelmora-$VERSION/obj-$(dpkg-architecture -a"$1" -qDEB_HOST_GNU_TYPE 2>/dev/null)"
+}
+
 case_hardening() {
-    linux_hardening "$FOLDER/release" 'x86 feature: IBT, SHSTK' -fcf-protection
+    linux_hardening "$(debhelper_tree "$HOST_ARCH")" 'x86 feature: IBT, SHSTK' -fcf-protection
 
     # The Windows program: ASLR with high entropy and DEP, and the stack protector in our code.
     local exe=$UNZIPPED/pelmora.exe flag
@@ -458,7 +509,7 @@ case_hardening() {
 # of x86's kind only. arm64's kind is branch protection: return addresses signed (PAC) and branch
 # targets marked (BTI).
 case_hardening_arm64() {
-    linux_hardening "$FOLDER/release-arm64" 'AArch64 feature: BTI, PAC' -mbranch-protection=standard
+    linux_hardening "$(debhelper_tree arm64)" 'AArch64 feature: BTI, PAC' -mbranch-protection=standard
 }
 
 # The arm64 program unpacked from its package, through a case of the end-to-end driver under the
@@ -623,6 +674,7 @@ hardening-arm64) case_hardening_arm64 ;;
 contents-arm64) case_contents ;;
 depends-arm64) case_depends_arm64 ;;
 installable-arm64) case_installable_arm64 ;;
+reprotest-arm64) case_reprotest_arm64 ;;
 arm64-e2e) case_arm64_e2e ;;
 zip-resources) case_zip_resources ;;
 contents) case_contents ;;
