@@ -9,16 +9,10 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 
 # Made by scripts/arm64-build.sh into build-arm64/sysroot of this tree, or into
-# PELMORA_ARM64_SYSROOT (taken from the environment, as the scripts take it).
-if(NOT PELMORA_ARM64_SYSROOT)
-  set(PELMORA_ARM64_SYSROOT $ENV{PELMORA_ARM64_SYSROOT})
-endif()
-if(NOT PELMORA_ARM64_SYSROOT)
-  get_filename_component(PELMORA_ARM64_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/../build-arm64/sysroot
-                         ABSOLUTE)
-endif()
-set(PELMORA_ARM64_SYSROOT ${PELMORA_ARM64_SYSROOT} CACHE PATH
-    "Root file system of Debian's arm64 packages")
+# PELMORA_ARM64_SYSROOT.
+include(${CMAKE_CURRENT_LIST_DIR}/made_outside.cmake)
+made_outside(PELMORA_ARM64_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/../build-arm64/sysroot
+             "Root file system of Debian's arm64 packages")
 if(NOT IS_DIRECTORY "${PELMORA_ARM64_SYSROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}")
   message(FATAL_ERROR "PELMORA_ARM64_SYSROOT (${PELMORA_ARM64_SYSROOT}) holds no arm64 libraries; "
                       "scripts/build-arm64 makes one")

@@ -9,16 +9,10 @@ set(CMAKE_CXX_COMPILER ${MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)
 
 # ODE and GoogleTest for Windows, which Debian has not: scripts/windows-build.sh cross-builds them
-# into build-windows/deps of this tree, or into PELMORA_WINDOWS_DEPS (taken from the environment,
-# as the scripts take it).
-if(NOT PELMORA_WINDOWS_DEPS)
-  set(PELMORA_WINDOWS_DEPS $ENV{PELMORA_WINDOWS_DEPS})
-endif()
-if(NOT PELMORA_WINDOWS_DEPS)
-  get_filename_component(PELMORA_WINDOWS_DEPS ${CMAKE_CURRENT_LIST_DIR}/../build-windows/deps
-                         ABSOLUTE)
-endif()
-set(PELMORA_WINDOWS_DEPS ${PELMORA_WINDOWS_DEPS} CACHE PATH "ODE and GoogleTest built for Windows")
+# into build-windows/deps of this tree, or into PELMORA_WINDOWS_DEPS.
+include(${CMAKE_CURRENT_LIST_DIR}/made_outside.cmake)
+made_outside(PELMORA_WINDOWS_DEPS ${CMAKE_CURRENT_LIST_DIR}/../build-windows/deps
+             "ODE and GoogleTest built for Windows")
 
 # Headers and libraries of the target only from mingw's root and the prefixes we build into;
 # programs from the build machine.

@@ -47,7 +47,7 @@ const ClassEntry* findClass(const char* name) {
 // The pixel value of opaque black in the visual: alpha bits, where it has them, all set.
 unsigned long opaqueBlack(const Visual* visual, int depth) {
     const unsigned long colours = visual->red_mask | visual->green_mask | visual->blue_mask;
-    const unsigned long all = depth >= 32 ? ~0UL : (1UL << depth) - 1;
+    const unsigned long all = depth >= 32 ? 0xFFFFFFFFUL : (1UL << depth) - 1;
     return all & ~colours;
 }
 
