@@ -47,7 +47,7 @@ readonly WINDOW_X=200 WINDOW_Y=200 WINDOW_W=640 WINDOW_H=480
 source "$(dirname "${BASH_SOURCE[0]}")/../support/driver.sh"
 # shellcheck source=tests/support/managers.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/managers.sh"
-FAIL_LOGS=(stderr xvfb.log manager.log picture layout stand-in)
+FAIL_LOGS=(stderr xvfb.log manager.log picture layout stand-in story)
 
 WINDOW=
 WATCH_PID=
@@ -709,10 +709,12 @@ start_watch() {
     wait_for "$START_SECONDS" "the watch to begin" grep -qx ready "$WORK/watch"
 }
 
+# Ends the watch, and puts what it saw of the window and its frame in $WORK/story (xdrive story).
 stop_watch() {
     kill "$WATCH_PID"
     wait "$WATCH_PID" 2>/dev/null
     WATCH_PID=
+    "$XDRIVE" story "$WINDOW" "$WORK/watch" >"$WORK/story" || fail "cannot read the watch"
 }
 
 # How long, at most, from the first frame the window is seen in to its first request for a size
@@ -724,16 +726,12 @@ readonly FIRST_FIT_MS=100
 # From the watch: once the window (WINDOW) was first reparented into a frame, it asked for its new
 # size (its size hints change as it does) within FIRST_FIT_MS, if it needed to.
 expect_first_fit_prompt() {
-    local times
-    times=$(awk -v window="$(printf '0x%x' "$WINDOW")" '
-        $1 == "reparent" && $2 == window && !framed { framed = $NF }
-        $1 == "hints" && $2 == window && framed != "" { print framed, $NF; exit }' "$WORK/watch")
-    if [ -z "$times" ]; then
+    local framed asked
+    framed=$(fact framed_at "$WORK/story") asked=$(fact asked_at "$WORK/story")
+    if [ -z "$asked" ]; then
         note "no new size asked for once framed"
         return
     fi
-    local framed asked
-    read -r framed asked <<<"$times"
     note "framed at ${framed} ms, new size asked for at ${asked} ms"
     [ $((asked - framed)) -le "$FIRST_FIT_MS" ] ||
         fail "the window asked for its size $((asked - framed)) ms after it was framed"
@@ -745,23 +743,11 @@ expect_first_fit_prompt() {
 # size (its size hints change as it makes it), the rest, the manager's sizing of its frame window
 # and its carrying the request out, is the manager's. With no request, all of it is the manager's.
 expect_unfitted_briefly() {
-    local times
-    times=$(awk -v window="$(printf '0x%x' "$WINDOW")" -v frame="$(fact frame "$WORK/layout")" '
-        $1 == "reparent" && $2 == window { framed = 1 }
-        $1 == "hints" && $2 == window && framed && asked == "" { asked = $NF }
-        $2 == frame && ($1 == "create" || $1 == "configure") {
-            size = $5 "x" $6
-            if (mapped) { sizes[++count] = size; at[count] = $NF }
-        }
-        $2 == frame && $1 == "map" && !mapped { mapped = 1; sizes[++count] = size; at[count] = $NF }
-        END {
-            if (!mapped) exit
-            for (i = 1; sizes[i] != size; ++i) {}
-            print at[1], at[i], sizes[1], size, asked
-        }' "$WORK/watch")
-    [ -n "$times" ] || fail "the watch saw no frame window mapped"
-    local mapped fitted first last asked
-    read -r mapped fitted first last asked <<<"$times"
+    local story=$WORK/story mapped fitted first last asked
+    mapped=$(fact frame_mapped_at "$story")
+    [ -n "$mapped" ] || fail "the watch saw no frame window mapped"
+    fitted=$(fact frame_fitted_at "$story") first=$(fact frame_first "$story")
+    last=$(fact frame_last "$story") asked=$(fact asked_at "$story")
     local ours=0
     if [ -n "$asked" ]; then
         ours=$(((asked < fitted ? asked : fitted) - mapped))
@@ -822,15 +808,12 @@ case_manager_frame() {
     # seen is what it paints, not that window.
     stop_watch
     local shown
-    shown=$(awk -v frame="$(fact frame "$file")" '
-        $2 == frame && ($1 == "create" || $1 == "configure") { now = $3 " " $4 " " $5 " " $6 }
-        $2 == frame && $1 == "map" && !mapped { mapped = 1; print now }
-        $2 == frame && $1 == "configure" && mapped { print now }' "$WORK/watch" | uniq)
+    shown=$(fact frame_shown "$WORK/story")
     note "the frame as shown: $(tr '\n' ';' <<<"$shown")"
     manager_fact "$manager" told-early
     if [ "$FACT" = yes ] &&
         [ "${MANAGER_FACT["$manager sized-after-map"]:-}" != yes ]; then
-        [ "$shown" = "$frame" ] || fail "the frame was seen at another place or size"
+        [ "$shown" = "${frame// /,}" ] || fail "the frame was seen at another place or size"
     fi
     expect_first_fit_prompt
     expect_unfitted_briefly
@@ -1071,6 +1054,9 @@ stand_in_started() { [ "$(grep -cx ready "$WORK/stand-in")" -ge "$1" ]; }
 # How many lines of what the stand-in said begin with $1.
 said() { grep -c "^$1 " "$WORK/stand-in"; }
 
+# The time of the first line the stand-in said that begins with $1 (with --mute).
+first_said_at() { awk -v what="$1" '$1 == what { print $3; exit }' "$WORK/stand-in"; }
+
 # A frame that changes while the program runs, as a manager's new theme makes it: extents
 # written by a client that is no manager count for nothing; under a manager, the window fits the
 # frame it shows when the manager starts, gives up the room of each new frame the manager tells
@@ -1180,12 +1166,9 @@ case_stand_in_answers_late() {
     wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
     stop_watch
     local shown
-    shown=$(awk -v frame="$(fact frame "$WORK/layout")" '
-        $2 == frame && ($1 == "create" || $1 == "configure") { now = $3 " " $4 " " $5 " " $6 }
-        $2 == frame && $1 == "map" && !mapped { mapped = 1; print now }
-        $2 == frame && $1 == "configure" && mapped { print now }' "$WORK/watch" | uniq)
+    shown=$(fact frame_shown "$WORK/story")
     note "the frame as shown: $(tr '\n' ';' <<<"$shown")"
-    [ "$shown" = "$FRAME_AT $WINDOW_W $WINDOW_H" ] || fail "the frame was seen at another size"
+    [ "$shown" = "${FRAME_AT// /,},$WINDOW_W,$WINDOW_H" ] || fail "the frame was seen at another size"
     expect_frames
     quit_with_escape
 }
@@ -1269,22 +1252,20 @@ case_wayland_native() {
 }
 
 # A manager that offers to tell its frame before the window is shown and never does, as one that
-# is stuck (support/mute_manager.cpp, built beside xdrive: it maps what asks to be mapped and does
-# nothing else). The program waits for it no longer than a bound of its own, a fraction of a
+# is stuck (the stand-in with --mute: it maps what asks to be mapped and does nothing else). The
+# program waits for it no longer than a bound of its own, a fraction of a
 # second: the window is shown, asked to be mapped within two seconds of asking for the frame (a
 # limit loose enough for a loaded sanitizer run, and far below the seconds a wait for the answer
 # would take), and draws.
 readonly MUTE_MANAGER_LONGEST_WAIT_MS=2000
 case_manager_mute() {
     start_server
-    "$(dirname "$XDRIVE")/mute_manager" $((START_SECONDS * 2)) >"$WORK/mute" 2>>"$WORK/manager.log" &
-    WATCH_PID=$!
-    wait_for "$START_SECONDS" "the stand-in manager to begin" grep -qx ready "$WORK/mute"
+    start_stand_in --mute
     start_pelmora
     wait_window
     local asked mapped
-    asked=$(awk '$1 == "frame-extents-asked" { print $3; exit }' "$WORK/mute")
-    mapped=$(awk '$1 == "map-asked" { print $3; exit }' "$WORK/mute")
+    asked=$(first_said_at frame-extents-asked)
+    mapped=$(first_said_at map-asked)
     [ -n "$asked" ] || fail "the program did not ask the manager for its frame"
     [ -n "$mapped" ] || fail "the window was shown without asking the manager"
     note "asked to be mapped $((mapped - asked)) ms after asking for the frame"
