@@ -612,45 +612,29 @@ case_focus_given_back() {
 # Escape, with the keyboard's focus given to the window first, as a user clicks into it: a
 # manager started late, or weston, need not give it, and keys reach the program only in the
 # window that has it. The key's release may be left held in the server when the window goes
-# before it (see send_keys): it is let go.
+# before it (see send_keys): it is let go. Under a manager whose seat gives X clients no keyboard
+# (keyboard none), the close button instead.
 quit_with_escape() {
+    if [ "$(manager_fact "${MANAGER_NAME:-none}" keyboard)" = none ]; then
+        "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
+        expect_exit 0
+        return
+    fi
     xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
     send_keys Escape
     expect_exit 0
     xdotool keyup Escape 2>/dev/null || true
 }
 
-# What each manager was found to do, from managers.txt beside this file, whose header tells the
-# facts (docs/testing.md's tables are made from it too): MANAGER_FACT["NAME FACT"] is the value,
-# that of the version installed here where a later one does otherwise.
-declare -A MANAGER_FACT=()
-MANAGER_FACTS=$(dirname "${BASH_SOURCE[0]}")/managers.txt
-readonly MANAGER_FACTS
-# Whether the package of manager $1, as installed, is of version $2 or later.
-installed_at_least() {
-    local package version
-    read -r package _ <<<"${MANAGER_PACKAGES[$1]:-}"
-    version=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null) || return 1
-    dpkg --compare-versions "${version#*:}" ge "$2"
-}
-while read -r desktop property value _; do
-    case $desktop in
-    "" | "#"*) ;;
-    *@*)
-        ! installed_at_least "${desktop%@*}" "${desktop#*@}" ||
-            MANAGER_FACT["${desktop%@*} $property"]=$value
-        ;;
-    *) MANAGER_FACT["$desktop $property"]=$value ;;
-    esac
-done <"$MANAGER_FACTS"
-# Every manager a case may run says where its frame is read.
+# Every manager a case may run says where its frame is read (managers.txt, which managers.sh
+# reads into MANAGER_FACT).
 for desktop in "${WINDOW_MANAGERS[@]}" stand-in; do
     [ -n "${MANAGER_FACT["$desktop frame"]:-}" ] || fail "$MANAGER_FACTS has no frame for $desktop"
 done
-unset desktop property value
+unset desktop
 
 # FACT: the fact $2 of the manager $1, which must be there.
-manager_fact() {
+known_fact() {
     FACT=${MANAGER_FACT["$1 $2"]:-}
     [ -n "$FACT" ] || fail "$MANAGER_FACTS has no $2 for $1"
 }
@@ -810,7 +794,7 @@ case_manager_frame() {
     local shown
     shown=$(fact frame_shown "$WORK/story")
     note "the frame as shown: $(tr '\n' ';' <<<"$shown")"
-    manager_fact "$manager" told-early
+    known_fact "$manager" told-early
     if [ "$FACT" = yes ] &&
         [ "${MANAGER_FACT["$manager sized-after-map"]:-}" != yes ]; then
         [ "$shown" = "${frame// /,}" ] || fail "the frame was seen at another place or size"
@@ -818,13 +802,7 @@ case_manager_frame() {
     expect_first_fit_prompt
     expect_unfitted_briefly
     expect_frames
-    if [ "$manager" = weston ]; then
-        # weston's headless seat gives X clients no keyboard: its close button instead.
-        "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
-        expect_exit 0
-    else
-        quit_with_escape
-    fi
+    quit_with_escape
 }
 
 # The manager's close (a pager's or the title bar's): the program ends with 0, saying nothing.
@@ -833,14 +811,12 @@ case_manager_close() {
     start_pelmora
     wait_window
     expect_frames
-    case $1 in
-    weston | twm)
-        # Neither takes a close request from others (twm knows no EWMH); the close button of
-        # one and the menu's delete of the other send this.
+    if [ "$(manager_fact "$1" close)" = delete ]; then
+        # It takes no close request from others: its close button or menu sends this.
         "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
-        ;;
-    *) "$XDRIVE" ask "$WINDOW" close || fail "cannot ask the manager to close the window" ;;
-    esac
+    else
+        "$XDRIVE" ask "$WINDOW" close || fail "cannot ask the manager to close the window"
+    fi
     expect_exit 0
     expect_banner
     expect_quiet
@@ -867,7 +843,7 @@ case_manager_request() {
     after=$(facts_of "$WORK/after" "${geometry[@]}")
     note "$manager, $request: $before-> $after, state $(fact state "$WORK/after")"
     # Turned down, or not known: nothing changes.
-    manager_fact "$manager" "$request"
+    known_fact "$manager" "$request"
     case $FACT in
     refused | unknown) [ "$before" = "$after" ] || fail "$manager did $request the window" ;;
     esac
@@ -955,15 +931,19 @@ case_manager_late() {
     quit_with_escape
 }
 
-# The user moves the window's frame to ($1, $2), and it is there. i3 moves a floating window only
-# when told through its own commands, as its key bindings do; the others as a tool asks.
+# The user moves the window's frame to ($1, $2), and it is there: by the manager's move command
+# (i3 moves a floating window only when told through its own commands, as its key bindings do),
+# or as a tool asks.
 move_frame() {
     FRAME_AT="$1 $2"
-    if [ "$MANAGER_NAME" = i3 ]; then
-        i3-msg -q "[id=$WINDOW] move position $1 $2" || fail "i3 does not move the window"
-    else
-        xdotool windowmove --sync "$WINDOW" "$1" "$2" || fail "cannot move the window"
-    fi
+    local move word tool='xdotool windowmove --sync {window} {x} {y}'
+    read -r -a move <<<"${MANAGER_WORDS["$MANAGER_NAME move"]:-$tool}"
+    for word in "${!move[@]}"; do
+        move[word]=${move[word]//\{window\}/$WINDOW}
+        move[word]=${move[word]//\{x\}/$1}
+        move[word]=${move[word]//\{y\}/$2}
+    done
+    "${move[@]}" || fail "$MANAGER_NAME does not move the window"
     wait_for "$START_SECONDS" "the frame to be where it was moved" frame_fitted
 }
 
@@ -1009,7 +989,7 @@ case_manager_replaced() {
     story="$1: $(seen_frame "$WORK/layout")"
     shift
     for next in "$@"; do
-        if [ -z "${TAKES_OVER[$next]:-}" ] || [ -z "${TAKES_OVER[$MANAGER_NAME]:-}" ]; then
+        if ! takes_over "$next" || ! takes_over "$MANAGER_NAME"; then
             end_manager
             wait_for "$START_SECONDS" "the window to fill the frame's place" unframed_at_corner
             story+="; none"
@@ -1291,6 +1271,28 @@ case_wayland_session() {
     expect_banner
 }
 
+# The case $2 under the manager $1, as managers.txt names them.
+manager_case() {
+    local manager=$1
+    case $2 in
+    frame) case_manager_frame "$manager" ;;
+    close) case_manager_close "$manager" ;;
+    resize | moveresize | maximize | fullscreen) case_manager_request "$manager" "$2" ;;
+    destroyed) case_manager_destroyed "$manager" ;;
+    late) case_manager_late "$manager" ;;
+    killed) case_manager_killed "$manager" ;;
+    killed-in-place) case_manager_killed "$manager" in-place ;;
+    extents-maximized) case_manager_extents_maximized "$manager" ;;
+    # replaced-by-B-by-C...: B, then C...
+    replaced-by-*)
+        local next
+        read -r -a next <<<"${2//-by-/ }"
+        case_manager_replaced "$manager" "${next[@]:1}"
+        ;;
+    *) fail "no case $2 under a manager" ;;
+    esac
+}
+
 run_case() {
     case $CASE in
     window) case_window ;;
@@ -1321,22 +1323,7 @@ run_case() {
     keys-swapped) case_keys_swapped ;;
     focus-given-back) case_focus_given_back ;;
     manager-mute) case_manager_mute ;;
-    manager-*-frame) case_manager_frame "$(cut -d- -f2 <<<"$CASE")" ;;
-    manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;
-    manager-*-destroyed) case_manager_destroyed "$(cut -d- -f2 <<<"$CASE")" ;;
-    manager-*-late) case_manager_late "$(cut -d- -f2 <<<"$CASE")" ;;
-    manager-*-killed) case_manager_killed "$(cut -d- -f2 <<<"$CASE")" ;;
-    manager-*-killed-in-place) case_manager_killed "$(cut -d- -f2 <<<"$CASE")" in-place ;;
-    manager-*-extents-maximized) case_manager_extents_maximized "$(cut -d- -f2 <<<"$CASE")" ;;
-    # replaced-A-by-B-by-C...: A, then B, then C...
-    replaced-*-by-*)
-        local managers
-        read -r -a managers <<<"$(sed 's/^replaced-//; s/-by-/ /g' <<<"$CASE")"
-        case_manager_replaced "${managers[@]}"
-        ;;
-    manager-*-resize | manager-*-moveresize | manager-*-maximize | manager-*-fullscreen)
-        case_manager_request "$(cut -d- -f2 <<<"$CASE")" "$(cut -d- -f3 <<<"$CASE")"
-        ;;
+    manager-*-*) manager_case "$(cut -d- -f2 <<<"$CASE")" "$(cut -d- -f3- <<<"$CASE")" ;;
     *) fail "no such case" ;;
     esac
     note passed
