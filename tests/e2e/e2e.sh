@@ -667,6 +667,16 @@ seen_frame() {
     esac
 }
 
+# Whether the window lies inside its frame window, from a layout file: a manager that sizes the
+# frame window before the window (twm) shows the frame fitted a moment before the window is.
+window_inside_frame() {
+    local cx cy cw ch fx fy fw fh
+    read -r cx cy cw ch fx fy fw fh <<<"$(facts_of "$1" client_x client_y client_width \
+        client_height frame_x frame_y frame_width frame_height)"
+    [ "$cx" -ge "$fx" ] && [ "$cy" -ge "$fy" ] && [ $((cx + cw)) -le $((fx + fw)) ] &&
+        [ $((cy + ch)) -le $((fy + fh)) ]
+}
+
 # Whether the frame seen has the outer size at the outer place (FRAME_AT, "X Y", once the user
 # has moved it), as the manager tells its frame (the size alone under one that places the window
 # itself, as weston does).
@@ -680,7 +690,10 @@ frame_fitted() {
     else
         case $(frame_from) in
         extents) [ -n "$(fact extents_left "$WORK/layout")" ] || return 1 ;;
-        frame) [ "$(fact frame "$WORK/layout")" != "$(printf '0x%x' "$WINDOW")" ] || return 1 ;;
+        frame)
+            [ "$(fact frame "$WORK/layout")" != "$(printf '0x%x' "$WINDOW")" ] || return 1
+            window_inside_frame "$WORK/layout" || return 1
+            ;;
         esac
         [ "$seen" = "$FRAME_AT $WINDOW_W $WINDOW_H" ]
     fi
