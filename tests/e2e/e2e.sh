@@ -699,6 +699,17 @@ frame_fitted() {
     fi
 }
 
+# Waits until the frame is fitted (frame_fitted); $1 says what is awaited, if not that.
+wait_fitted() { wait_for "$START_SECONDS" "${1:-the frame to have its size and place}" frame_fitted; }
+
+# The program under the desktop $1, once its frame is fitted.
+start_framed() {
+    start_desktop "$1"
+    start_pelmora
+    wait_window
+    wait_fitted
+}
+
 # Starts the watch of the top-level windows into $WORK/watch, and waits until it has begun.
 start_watch() {
     "$XDRIVE" watch - $((START_SECONDS * 2)) >"$WORK/watch" &
@@ -776,7 +787,7 @@ case_manager_frame() {
     start_watch
     start_pelmora
     wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     local file=$WORK/layout
     note "$manager: $(tr '\n' ' ' <"$file")"
     # The frame window's place and size, where it ends.
@@ -841,10 +852,7 @@ case_manager_close() {
 # the manager made it, and Escape still ends it with 0.
 case_manager_request() {
     local manager=$1 request=$2
-    start_desktop "$manager"
-    start_pelmora
-    wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    start_framed "$manager"
     expect_frames
     layout "$WORK/before"
     "$XDRIVE" ask "$WINDOW" "$request" || fail "cannot ask $manager to $request"
@@ -873,10 +881,7 @@ case_manager_request() {
 # of its own again.
 case_manager_extents_maximized() {
     local manager=$1
-    start_desktop "$manager"
-    start_pelmora
-    wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    start_framed "$manager"
     expect_frames
     "$XDRIVE" ask "$WINDOW" maximize || fail "cannot ask $manager to maximize"
     layout "$WORK/maximized"
@@ -934,7 +939,7 @@ case_manager_late() {
     wait_window
     expect_frames
     start_manager "$1"
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     note "$1 late: $(seen_frame "$WORK/layout")"
     expect_pinned_size "$(fact client_width "$WORK/layout")" "$(fact client_height "$WORK/layout")"
     stop_watch
@@ -957,7 +962,7 @@ move_frame() {
         move[word]=${move[word]//\{y\}/$2}
     done
     "${move[@]}" || fail "$MANAGER_NAME does not move the window"
-    wait_for "$START_SECONDS" "the frame to be where it was moved" frame_fitted
+    wait_fitted "the frame to be where it was moved"
 }
 
 # With no manager, whichever ran before: the window itself has the outer size, at the corner
@@ -977,7 +982,7 @@ case_manager_killed() {
     [ -z "$MANAGER_SERVER" ] || fail "$1 runs the X server here: the server would end with it"
     start_pelmora
     wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     [ "${2:-}" = in-place ] || move_frame 300 260
     end_manager
     wait_for "$START_SECONDS" "the window to fill the frame's place" unframed_at_corner
@@ -993,10 +998,7 @@ case_manager_killed() {
 # fits each new frame, which stays where the user put it, and once the new manager has it, it
 # stays so. Leftover extents of a manager before count for nothing.
 case_manager_replaced() {
-    start_desktop "$1"
-    start_pelmora
-    wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    start_framed "$1"
     move_frame 300 260
     local story next
     story="$1: $(seen_frame "$WORK/layout")"
@@ -1009,7 +1011,7 @@ case_manager_replaced() {
         fi
         remember_check_window
         start_manager "$next" replace
-        wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+        wait_fitted
         story+="; $next: $(seen_frame "$WORK/layout")"
         expect_frames
         frame_fitted || fail "the frame changed again under $next: $(seen_frame "$WORK/layout")"
@@ -1070,7 +1072,7 @@ case_frame_changes() {
         [ "$extents" = "5 5 23 5" ] || tell_stand_in "frame $left,$right,$top,$bottom"
         width=$((WINDOW_W - left - right)) height=$((WINDOW_H - top - bottom))
         wait_for "$START_SECONDS" "the window to be ${width}x${height}" client_is "${width}x${height}"
-        wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+        wait_fitted
         expect_pinned_size "$width" "$height"
         expect_frames
     done
@@ -1084,7 +1086,7 @@ case_frame_changes() {
     sleep 0.5
     tell_stand_in "frame 4,6,30,8"
     wait_for "$START_SECONDS" "the window to be 630x442" client_is 630x442
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     expect_frames
     quit_with_escape
 }
@@ -1098,7 +1100,7 @@ case_stand_in_refuses() {
     start_stand_in --hints refused
     start_pelmora
     wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     expect_frames
     frame_fitted || fail "the frame changed again: $(seen_frame "$WORK/layout")"
     note "$(tr '\n' ';' <"$WORK/stand-in")"
@@ -1119,7 +1121,7 @@ case_stand_in_restarts() {
     start_stand_in --answer --hints taken
     start_pelmora
     wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     local fitted
     fitted="$(fact client_width "$WORK/layout")x$(fact client_height "$WORK/layout")"
     local round
@@ -1133,7 +1135,7 @@ case_stand_in_restarts() {
     done
     tell_stand_in "restart 50 client"
     wait_for "$START_SECONDS" "the stand-in to start again" stand_in_started 5
-    wait_for "$START_SECONDS" "the new frame to be at the old one's corner" frame_fitted
+    wait_fitted "the new frame to be at the old one's corner"
     expect_frames
     tell_stand_in quiet
     tell_stand_in "hints changed"
@@ -1141,7 +1143,7 @@ case_stand_in_restarts() {
     tell_stand_in "restart 50"
     wait_for "$START_SECONDS" "the stand-in to start again" stand_in_started 6
     FRAME_FROM[stand-in]=frame
-    wait_for "$START_SECONDS" "the window to fit the frame window" frame_fitted
+    wait_fitted "the window to fit the frame window"
     client_is "$((WINDOW_W - 16))x$((WINDOW_H - 48))" ||
         fail "the window is not the frame window's: $(tr '\n' ' ' <"$WORK/layout")"
     quit_with_escape
@@ -1156,7 +1158,7 @@ case_stand_in_answers_late() {
     start_watch
     start_pelmora
     wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     stop_watch
     local shown
     shown=$(fact frame_shown "$WORK/story")
@@ -1174,7 +1176,7 @@ case_stand_in_created_extents() {
     start_stand_in --created-extents
     start_pelmora
     wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     local fitted taken
     fitted="$(fact client_width "$WORK/layout")x$(fact client_height "$WORK/layout")"
     taken=$(grep '^framed ' "$WORK/stand-in" | head -n 1 | cut -d' ' -f3)
@@ -1193,7 +1195,7 @@ case_stand_in_border() {
     FRAME_FROM[stand-in]=border
     start_pelmora
     wait_window
-    wait_for "$START_SECONDS" "the window and its border to have the size and place" frame_fitted
+    wait_fitted "the window and its border to have the size and place"
     client_is "$((WINDOW_W - 6))x$((WINDOW_H - 6))" ||
         fail "the window is not inside its border: $(tr '\n' ' ' <"$WORK/layout")"
     expect_pinned_size "$((WINDOW_W - 6))" "$((WINDOW_H - 6))"
