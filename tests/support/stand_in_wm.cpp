@@ -312,6 +312,42 @@ void answer(Window window) {
     }
 }
 
+struct FrameRequest {
+    Window window;
+    Atom type;
+};
+
+// Called by Xlib with the connection locked: it may make no request.
+Bool isFrameRequestFor(Display* /*display*/, XEvent* event, XPointer wanted) {
+    const auto* request = reinterpret_cast<const FrameRequest*>(wanted);
+    return event->type == ClientMessage && event->xclient.window == request->window &&
+                   event->xclient.message_type == request->type
+               ? True
+               : False;
+}
+
+// Extents of nothing on a window just made, written before it can ask for its frame: with the
+// server grabbed, the window's requests so far answered and none taken after. A window that has
+// asked already is not marked (extents written after its request would be the answer to it), and
+// its request stays to be answered next.
+void markUnframed(Window window) {
+    Display* display = manager.display;
+    XGrabServer(display);
+    XSync(display, False);
+    FrameRequest request{window, atom("_NET_REQUEST_FRAME_EXTENTS")};
+    XEvent asked{};
+    const bool already =
+        XCheckIfEvent(display, &asked, isFrameRequestFor, reinterpret_cast<XPointer>(&request));
+    if (!already) {
+        setExtents(window, {0, 0, 0, 0});
+    }
+    XUngrabServer(display);
+    XFlush(display);
+    if (already) {
+        XPutBackEvent(display, &asked);
+    }
+}
+
 // As a manager that is stuck: what asks to be mapped is, and nothing else is done.
 void handleMute(const XEvent& event) {
     if (event.type == MapRequest) {
@@ -342,7 +378,7 @@ void handle(const XEvent& event) {
             break;
         }
         if (options.asked == Asked::ANSWER_LATE) {
-            setExtents(event.xcreatewindow.window, {0, 0, 0, 0});
+            markUnframed(event.xcreatewindow.window);
         } else if (options.createdExtents) {
             setChangedExtents(event.xcreatewindow.window, options.frame);
         }
