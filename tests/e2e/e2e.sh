@@ -47,7 +47,7 @@ readonly WINDOW_X=200 WINDOW_Y=200 WINDOW_W=640 WINDOW_H=480
 source "$(dirname "${BASH_SOURCE[0]}")/../support/driver.sh"
 # shellcheck source=tests/support/managers.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/managers.sh"
-FAIL_LOGS=(stderr xvfb.log manager.log picture layout stand-in)
+FAIL_LOGS=(stderr xvfb.log manager.log picture layout stand-in story)
 
 WINDOW=
 WATCH_PID=
@@ -612,45 +612,29 @@ case_focus_given_back() {
 # Escape, with the keyboard's focus given to the window first, as a user clicks into it: a
 # manager started late, or weston, need not give it, and keys reach the program only in the
 # window that has it. The key's release may be left held in the server when the window goes
-# before it (see send_keys): it is let go.
+# before it (see send_keys): it is let go. Under a manager whose seat gives X clients no keyboard
+# (keyboard none), the close button instead.
 quit_with_escape() {
+    if [ "$(manager_fact "${MANAGER_NAME:-none}" keyboard)" = none ]; then
+        "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
+        expect_exit 0
+        return
+    fi
     xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
     send_keys Escape
     expect_exit 0
     xdotool keyup Escape 2>/dev/null || true
 }
 
-# What each manager was found to do, from managers.txt beside this file, whose header tells the
-# facts (docs/testing.md's tables are made from it too): MANAGER_FACT["NAME FACT"] is the value,
-# that of the version installed here where a later one does otherwise.
-declare -A MANAGER_FACT=()
-MANAGER_FACTS=$(dirname "${BASH_SOURCE[0]}")/managers.txt
-readonly MANAGER_FACTS
-# Whether the package of manager $1, as installed, is of version $2 or later.
-installed_at_least() {
-    local package version
-    read -r package _ <<<"${MANAGER_PACKAGES[$1]:-}"
-    version=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null) || return 1
-    dpkg --compare-versions "${version#*:}" ge "$2"
-}
-while read -r desktop property value _; do
-    case $desktop in
-    "" | "#"*) ;;
-    *@*)
-        ! installed_at_least "${desktop%@*}" "${desktop#*@}" ||
-            MANAGER_FACT["${desktop%@*} $property"]=$value
-        ;;
-    *) MANAGER_FACT["$desktop $property"]=$value ;;
-    esac
-done <"$MANAGER_FACTS"
-# Every manager a case may run says where its frame is read.
+# Every manager a case may run says where its frame is read (managers.txt, which managers.sh
+# reads into MANAGER_FACT).
 for desktop in "${WINDOW_MANAGERS[@]}" stand-in; do
     [ -n "${MANAGER_FACT["$desktop frame"]:-}" ] || fail "$MANAGER_FACTS has no frame for $desktop"
 done
-unset desktop property value
+unset desktop
 
 # FACT: the fact $2 of the manager $1, which must be there.
-manager_fact() {
+known_fact() {
     FACT=${MANAGER_FACT["$1 $2"]:-}
     [ -n "$FACT" ] || fail "$MANAGER_FACTS has no $2 for $1"
 }
@@ -683,6 +667,16 @@ seen_frame() {
     esac
 }
 
+# Whether the window lies inside its frame window, from a layout file: a manager that sizes the
+# frame window before the window (twm) shows the frame fitted a moment before the window is.
+window_inside_frame() {
+    local cx cy cw ch fx fy fw fh
+    read -r cx cy cw ch fx fy fw fh <<<"$(facts_of "$1" client_x client_y client_width \
+        client_height frame_x frame_y frame_width frame_height)"
+    [ "$cx" -ge "$fx" ] && [ "$cy" -ge "$fy" ] && [ $((cx + cw)) -le $((fx + fw)) ] &&
+        [ $((cy + ch)) -le $((fy + fh)) ]
+}
+
 # Whether the frame seen has the outer size at the outer place (FRAME_AT, "X Y", once the user
 # has moved it), as the manager tells its frame (the size alone under one that places the window
 # itself, as weston does).
@@ -696,10 +690,24 @@ frame_fitted() {
     else
         case $(frame_from) in
         extents) [ -n "$(fact extents_left "$WORK/layout")" ] || return 1 ;;
-        frame) [ "$(fact frame "$WORK/layout")" != "$(printf '0x%x' "$WINDOW")" ] || return 1 ;;
+        frame)
+            [ "$(fact frame "$WORK/layout")" != "$(printf '0x%x' "$WINDOW")" ] || return 1
+            window_inside_frame "$WORK/layout" || return 1
+            ;;
         esac
         [ "$seen" = "$FRAME_AT $WINDOW_W $WINDOW_H" ]
     fi
+}
+
+# Waits until the frame is fitted (frame_fitted); $1 says what is awaited, if not that.
+wait_fitted() { wait_for "$START_SECONDS" "${1:-the frame to have its size and place}" frame_fitted; }
+
+# The program under the desktop $1, once its frame is fitted.
+start_framed() {
+    start_desktop "$1"
+    start_pelmora
+    wait_window
+    wait_fitted
 }
 
 # Starts the watch of the top-level windows into $WORK/watch, and waits until it has begun.
@@ -709,10 +717,12 @@ start_watch() {
     wait_for "$START_SECONDS" "the watch to begin" grep -qx ready "$WORK/watch"
 }
 
+# Ends the watch, and puts what it saw of the window and its frame in $WORK/story (xdrive story).
 stop_watch() {
     kill "$WATCH_PID"
     wait "$WATCH_PID" 2>/dev/null
     WATCH_PID=
+    "$XDRIVE" story "$WINDOW" "$WORK/watch" >"$WORK/story" || fail "cannot read the watch"
 }
 
 # How long, at most, from the first frame the window is seen in to its first request for a size
@@ -724,16 +734,12 @@ readonly FIRST_FIT_MS=100
 # From the watch: once the window (WINDOW) was first reparented into a frame, it asked for its new
 # size (its size hints change as it does) within FIRST_FIT_MS, if it needed to.
 expect_first_fit_prompt() {
-    local times
-    times=$(awk -v window="$(printf '0x%x' "$WINDOW")" '
-        $1 == "reparent" && $2 == window && !framed { framed = $NF }
-        $1 == "hints" && $2 == window && framed != "" { print framed, $NF; exit }' "$WORK/watch")
-    if [ -z "$times" ]; then
+    local framed asked
+    framed=$(fact framed_at "$WORK/story") asked=$(fact asked_at "$WORK/story")
+    if [ -z "$asked" ]; then
         note "no new size asked for once framed"
         return
     fi
-    local framed asked
-    read -r framed asked <<<"$times"
     note "framed at ${framed} ms, new size asked for at ${asked} ms"
     [ $((asked - framed)) -le "$FIRST_FIT_MS" ] ||
         fail "the window asked for its size $((asked - framed)) ms after it was framed"
@@ -745,23 +751,11 @@ expect_first_fit_prompt() {
 # size (its size hints change as it makes it), the rest, the manager's sizing of its frame window
 # and its carrying the request out, is the manager's. With no request, all of it is the manager's.
 expect_unfitted_briefly() {
-    local times
-    times=$(awk -v window="$(printf '0x%x' "$WINDOW")" -v frame="$(fact frame "$WORK/layout")" '
-        $1 == "reparent" && $2 == window { framed = 1 }
-        $1 == "hints" && $2 == window && framed && asked == "" { asked = $NF }
-        $2 == frame && ($1 == "create" || $1 == "configure") {
-            size = $5 "x" $6
-            if (mapped) { sizes[++count] = size; at[count] = $NF }
-        }
-        $2 == frame && $1 == "map" && !mapped { mapped = 1; sizes[++count] = size; at[count] = $NF }
-        END {
-            if (!mapped) exit
-            for (i = 1; sizes[i] != size; ++i) {}
-            print at[1], at[i], sizes[1], size, asked
-        }' "$WORK/watch")
-    [ -n "$times" ] || fail "the watch saw no frame window mapped"
-    local mapped fitted first last asked
-    read -r mapped fitted first last asked <<<"$times"
+    local story=$WORK/story mapped fitted first last asked
+    mapped=$(fact frame_mapped_at "$story")
+    [ -n "$mapped" ] || fail "the watch saw no frame window mapped"
+    fitted=$(fact frame_fitted_at "$story") first=$(fact frame_first "$story")
+    last=$(fact frame_last "$story") asked=$(fact asked_at "$story")
     local ours=0
     if [ -n "$asked" ]; then
         ours=$(((asked < fitted ? asked : fitted) - mapped))
@@ -793,7 +787,7 @@ case_manager_frame() {
     start_watch
     start_pelmora
     wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     local file=$WORK/layout
     note "$manager: $(tr '\n' ' ' <"$file")"
     # The frame window's place and size, where it ends.
@@ -822,26 +816,17 @@ case_manager_frame() {
     # seen is what it paints, not that window.
     stop_watch
     local shown
-    shown=$(awk -v frame="$(fact frame "$file")" '
-        $2 == frame && ($1 == "create" || $1 == "configure") { now = $3 " " $4 " " $5 " " $6 }
-        $2 == frame && $1 == "map" && !mapped { mapped = 1; print now }
-        $2 == frame && $1 == "configure" && mapped { print now }' "$WORK/watch" | uniq)
+    shown=$(fact frame_shown "$WORK/story")
     note "the frame as shown: $(tr '\n' ';' <<<"$shown")"
-    manager_fact "$manager" told-early
+    known_fact "$manager" told-early
     if [ "$FACT" = yes ] &&
         [ "${MANAGER_FACT["$manager sized-after-map"]:-}" != yes ]; then
-        [ "$shown" = "$frame" ] || fail "the frame was seen at another place or size"
+        [ "$shown" = "${frame// /,}" ] || fail "the frame was seen at another place or size"
     fi
     expect_first_fit_prompt
     expect_unfitted_briefly
     expect_frames
-    if [ "$manager" = weston ]; then
-        # weston's headless seat gives X clients no keyboard: its close button instead.
-        "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
-        expect_exit 0
-    else
-        quit_with_escape
-    fi
+    quit_with_escape
 }
 
 # The manager's close (a pager's or the title bar's): the program ends with 0, saying nothing.
@@ -850,14 +835,12 @@ case_manager_close() {
     start_pelmora
     wait_window
     expect_frames
-    case $1 in
-    weston | twm)
-        # Neither takes a close request from others (twm knows no EWMH); the close button of
-        # one and the menu's delete of the other send this.
+    if [ "$(manager_fact "$1" close)" = delete ]; then
+        # It takes no close request from others: its close button or menu sends this.
         "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
-        ;;
-    *) "$XDRIVE" ask "$WINDOW" close || fail "cannot ask the manager to close the window" ;;
-    esac
+    else
+        "$XDRIVE" ask "$WINDOW" close || fail "cannot ask the manager to close the window"
+    fi
     expect_exit 0
     expect_banner
     expect_quiet
@@ -869,10 +852,7 @@ case_manager_close() {
 # the manager made it, and Escape still ends it with 0.
 case_manager_request() {
     local manager=$1 request=$2
-    start_desktop "$manager"
-    start_pelmora
-    wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    start_framed "$manager"
     expect_frames
     layout "$WORK/before"
     "$XDRIVE" ask "$WINDOW" "$request" || fail "cannot ask $manager to $request"
@@ -884,7 +864,7 @@ case_manager_request() {
     after=$(facts_of "$WORK/after" "${geometry[@]}")
     note "$manager, $request: $before-> $after, state $(fact state "$WORK/after")"
     # Turned down, or not known: nothing changes.
-    manager_fact "$manager" "$request"
+    known_fact "$manager" "$request"
     case $FACT in
     refused | unknown) [ "$before" = "$after" ] || fail "$manager did $request the window" ;;
     esac
@@ -901,10 +881,7 @@ case_manager_request() {
 # of its own again.
 case_manager_extents_maximized() {
     local manager=$1
-    start_desktop "$manager"
-    start_pelmora
-    wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    start_framed "$manager"
     expect_frames
     "$XDRIVE" ask "$WINDOW" maximize || fail "cannot ask $manager to maximize"
     layout "$WORK/maximized"
@@ -962,7 +939,7 @@ case_manager_late() {
     wait_window
     expect_frames
     start_manager "$1"
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     note "$1 late: $(seen_frame "$WORK/layout")"
     expect_pinned_size "$(fact client_width "$WORK/layout")" "$(fact client_height "$WORK/layout")"
     stop_watch
@@ -972,16 +949,20 @@ case_manager_late() {
     quit_with_escape
 }
 
-# The user moves the window's frame to ($1, $2), and it is there. i3 moves a floating window only
-# when told through its own commands, as its key bindings do; the others as a tool asks.
+# The user moves the window's frame to ($1, $2), and it is there: by the manager's move command
+# (i3 moves a floating window only when told through its own commands, as its key bindings do),
+# or as a tool asks.
 move_frame() {
     FRAME_AT="$1 $2"
-    if [ "$MANAGER_NAME" = i3 ]; then
-        i3-msg -q "[id=$WINDOW] move position $1 $2" || fail "i3 does not move the window"
-    else
-        xdotool windowmove --sync "$WINDOW" "$1" "$2" || fail "cannot move the window"
-    fi
-    wait_for "$START_SECONDS" "the frame to be where it was moved" frame_fitted
+    local move word tool='xdotool windowmove --sync {window} {x} {y}'
+    read -r -a move <<<"${MANAGER_WORDS["$MANAGER_NAME move"]:-$tool}"
+    for word in "${!move[@]}"; do
+        move[word]=${move[word]//\{window\}/$WINDOW}
+        move[word]=${move[word]//\{x\}/$1}
+        move[word]=${move[word]//\{y\}/$2}
+    done
+    "${move[@]}" || fail "$MANAGER_NAME does not move the window"
+    wait_fitted "the frame to be where it was moved"
 }
 
 # With no manager, whichever ran before: the window itself has the outer size, at the corner
@@ -1001,7 +982,7 @@ case_manager_killed() {
     [ -z "$MANAGER_SERVER" ] || fail "$1 runs the X server here: the server would end with it"
     start_pelmora
     wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     [ "${2:-}" = in-place ] || move_frame 300 260
     end_manager
     wait_for "$START_SECONDS" "the window to fill the frame's place" unframed_at_corner
@@ -1017,23 +998,20 @@ case_manager_killed() {
 # fits each new frame, which stays where the user put it, and once the new manager has it, it
 # stays so. Leftover extents of a manager before count for nothing.
 case_manager_replaced() {
-    start_desktop "$1"
-    start_pelmora
-    wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    start_framed "$1"
     move_frame 300 260
     local story next
     story="$1: $(seen_frame "$WORK/layout")"
     shift
     for next in "$@"; do
-        if [ -z "${TAKES_OVER[$next]:-}" ] || [ -z "${TAKES_OVER[$MANAGER_NAME]:-}" ]; then
+        if ! takes_over "$next" || ! takes_over "$MANAGER_NAME"; then
             end_manager
             wait_for "$START_SECONDS" "the window to fill the frame's place" unframed_at_corner
             story+="; none"
         fi
         remember_check_window
         start_manager "$next" replace
-        wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+        wait_fitted
         story+="; $next: $(seen_frame "$WORK/layout")"
         expect_frames
         frame_fitted || fail "the frame changed again under $next: $(seen_frame "$WORK/layout")"
@@ -1071,6 +1049,9 @@ stand_in_started() { [ "$(grep -cx ready "$WORK/stand-in")" -ge "$1" ]; }
 # How many lines of what the stand-in said begin with $1.
 said() { grep -c "^$1 " "$WORK/stand-in"; }
 
+# The time of the first line the stand-in said that begins with $1 (with --mute).
+first_said_at() { awk -v what="$1" '$1 == what { print $3; exit }' "$WORK/stand-in"; }
+
 # A frame that changes while the program runs, as a manager's new theme makes it: extents
 # written by a client that is no manager count for nothing; under a manager, the window fits the
 # frame it shows when the manager starts, gives up the room of each new frame the manager tells
@@ -1091,7 +1072,7 @@ case_frame_changes() {
         [ "$extents" = "5 5 23 5" ] || tell_stand_in "frame $left,$right,$top,$bottom"
         width=$((WINDOW_W - left - right)) height=$((WINDOW_H - top - bottom))
         wait_for "$START_SECONDS" "the window to be ${width}x${height}" client_is "${width}x${height}"
-        wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+        wait_fitted
         expect_pinned_size "$width" "$height"
         expect_frames
     done
@@ -1105,7 +1086,7 @@ case_frame_changes() {
     sleep 0.5
     tell_stand_in "frame 4,6,30,8"
     wait_for "$START_SECONDS" "the window to be 630x442" client_is 630x442
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     expect_frames
     quit_with_escape
 }
@@ -1119,7 +1100,7 @@ case_stand_in_refuses() {
     start_stand_in --hints refused
     start_pelmora
     wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     expect_frames
     frame_fitted || fail "the frame changed again: $(seen_frame "$WORK/layout")"
     note "$(tr '\n' ';' <"$WORK/stand-in")"
@@ -1140,7 +1121,7 @@ case_stand_in_restarts() {
     start_stand_in --answer --hints taken
     start_pelmora
     wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     local fitted
     fitted="$(fact client_width "$WORK/layout")x$(fact client_height "$WORK/layout")"
     local round
@@ -1154,7 +1135,7 @@ case_stand_in_restarts() {
     done
     tell_stand_in "restart 50 client"
     wait_for "$START_SECONDS" "the stand-in to start again" stand_in_started 5
-    wait_for "$START_SECONDS" "the new frame to be at the old one's corner" frame_fitted
+    wait_fitted "the new frame to be at the old one's corner"
     expect_frames
     tell_stand_in quiet
     tell_stand_in "hints changed"
@@ -1162,7 +1143,7 @@ case_stand_in_restarts() {
     tell_stand_in "restart 50"
     wait_for "$START_SECONDS" "the stand-in to start again" stand_in_started 6
     FRAME_FROM[stand-in]=frame
-    wait_for "$START_SECONDS" "the window to fit the frame window" frame_fitted
+    wait_fitted "the window to fit the frame window"
     client_is "$((WINDOW_W - 16))x$((WINDOW_H - 48))" ||
         fail "the window is not the frame window's: $(tr '\n' ' ' <"$WORK/layout")"
     quit_with_escape
@@ -1177,15 +1158,12 @@ case_stand_in_answers_late() {
     start_watch
     start_pelmora
     wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     stop_watch
     local shown
-    shown=$(awk -v frame="$(fact frame "$WORK/layout")" '
-        $2 == frame && ($1 == "create" || $1 == "configure") { now = $3 " " $4 " " $5 " " $6 }
-        $2 == frame && $1 == "map" && !mapped { mapped = 1; print now }
-        $2 == frame && $1 == "configure" && mapped { print now }' "$WORK/watch" | uniq)
+    shown=$(fact frame_shown "$WORK/story")
     note "the frame as shown: $(tr '\n' ';' <<<"$shown")"
-    [ "$shown" = "$FRAME_AT $WINDOW_W $WINDOW_H" ] || fail "the frame was seen at another size"
+    [ "$shown" = "${FRAME_AT// /,},$WINDOW_W,$WINDOW_H" ] || fail "the frame was seen at another size"
     expect_frames
     quit_with_escape
 }
@@ -1198,7 +1176,7 @@ case_stand_in_created_extents() {
     start_stand_in --created-extents
     start_pelmora
     wait_window
-    wait_for "$START_SECONDS" "the frame to have its size and place" frame_fitted
+    wait_fitted
     local fitted taken
     fitted="$(fact client_width "$WORK/layout")x$(fact client_height "$WORK/layout")"
     taken=$(grep '^framed ' "$WORK/stand-in" | head -n 1 | cut -d' ' -f3)
@@ -1217,7 +1195,7 @@ case_stand_in_border() {
     FRAME_FROM[stand-in]=border
     start_pelmora
     wait_window
-    wait_for "$START_SECONDS" "the window and its border to have the size and place" frame_fitted
+    wait_fitted "the window and its border to have the size and place"
     client_is "$((WINDOW_W - 6))x$((WINDOW_H - 6))" ||
         fail "the window is not inside its border: $(tr '\n' ' ' <"$WORK/layout")"
     expect_pinned_size "$((WINDOW_W - 6))" "$((WINDOW_H - 6))"
@@ -1269,22 +1247,20 @@ case_wayland_native() {
 }
 
 # A manager that offers to tell its frame before the window is shown and never does, as one that
-# is stuck (support/mute_manager.cpp, built beside xdrive: it maps what asks to be mapped and does
-# nothing else). The program waits for it no longer than a bound of its own, a fraction of a
+# is stuck (the stand-in with --mute: it maps what asks to be mapped and does nothing else). The
+# program waits for it no longer than a bound of its own, a fraction of a
 # second: the window is shown, asked to be mapped within two seconds of asking for the frame (a
 # limit loose enough for a loaded sanitizer run, and far below the seconds a wait for the answer
 # would take), and draws.
 readonly MUTE_MANAGER_LONGEST_WAIT_MS=2000
 case_manager_mute() {
     start_server
-    "$(dirname "$XDRIVE")/mute_manager" $((START_SECONDS * 2)) >"$WORK/mute" 2>>"$WORK/manager.log" &
-    WATCH_PID=$!
-    wait_for "$START_SECONDS" "the stand-in manager to begin" grep -qx ready "$WORK/mute"
+    start_stand_in --mute
     start_pelmora
     wait_window
     local asked mapped
-    asked=$(awk '$1 == "frame-extents-asked" { print $3; exit }' "$WORK/mute")
-    mapped=$(awk '$1 == "map-asked" { print $3; exit }' "$WORK/mute")
+    asked=$(first_said_at frame-extents-asked)
+    mapped=$(first_said_at map-asked)
     [ -n "$asked" ] || fail "the program did not ask the manager for its frame"
     [ -n "$mapped" ] || fail "the window was shown without asking the manager"
     note "asked to be mapped $((mapped - asked)) ms after asking for the frame"
@@ -1308,6 +1284,28 @@ case_wayland_session() {
     "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
     expect_exit 0
     expect_banner
+}
+
+# The case $2 under the manager $1, as managers.txt names them.
+manager_case() {
+    local manager=$1
+    case $2 in
+    frame) case_manager_frame "$manager" ;;
+    close) case_manager_close "$manager" ;;
+    resize | moveresize | maximize | fullscreen) case_manager_request "$manager" "$2" ;;
+    destroyed) case_manager_destroyed "$manager" ;;
+    late) case_manager_late "$manager" ;;
+    killed) case_manager_killed "$manager" ;;
+    killed-in-place) case_manager_killed "$manager" in-place ;;
+    extents-maximized) case_manager_extents_maximized "$manager" ;;
+    # replaced-by-B-by-C...: B, then C...
+    replaced-by-*)
+        local next
+        read -r -a next <<<"${2//-by-/ }"
+        case_manager_replaced "$manager" "${next[@]:1}"
+        ;;
+    *) fail "no case $2 under a manager" ;;
+    esac
 }
 
 run_case() {
@@ -1340,22 +1338,7 @@ run_case() {
     keys-swapped) case_keys_swapped ;;
     focus-given-back) case_focus_given_back ;;
     manager-mute) case_manager_mute ;;
-    manager-*-frame) case_manager_frame "$(cut -d- -f2 <<<"$CASE")" ;;
-    manager-*-close) case_manager_close "$(cut -d- -f2 <<<"$CASE")" ;;
-    manager-*-destroyed) case_manager_destroyed "$(cut -d- -f2 <<<"$CASE")" ;;
-    manager-*-late) case_manager_late "$(cut -d- -f2 <<<"$CASE")" ;;
-    manager-*-killed) case_manager_killed "$(cut -d- -f2 <<<"$CASE")" ;;
-    manager-*-killed-in-place) case_manager_killed "$(cut -d- -f2 <<<"$CASE")" in-place ;;
-    manager-*-extents-maximized) case_manager_extents_maximized "$(cut -d- -f2 <<<"$CASE")" ;;
-    # replaced-A-by-B-by-C...: A, then B, then C...
-    replaced-*-by-*)
-        local managers
-        read -r -a managers <<<"$(sed 's/^replaced-//; s/-by-/ /g' <<<"$CASE")"
-        case_manager_replaced "${managers[@]}"
-        ;;
-    manager-*-resize | manager-*-moveresize | manager-*-maximize | manager-*-fullscreen)
-        case_manager_request "$(cut -d- -f2 <<<"$CASE")" "$(cut -d- -f3 <<<"$CASE")"
-        ;;
+    manager-*-*) manager_case "$(cut -d- -f2 <<<"$CASE")" "$(cut -d- -f3- <<<"$CASE")" ;;
     *) fail "no such case" ;;
     esac
     note passed

@@ -16,7 +16,7 @@ XDisplay& XDisplay::shared() {
 
 XDisplay::~XDisplay() {
     if (display_) {
-        XCloseDisplay(display_);
+        xclient::close(display_);
     }
 }
 
@@ -35,16 +35,11 @@ bool XDisplay::facts(WindowId window, Facts* facts) const {
     facts->height = geometry.height;
     facts->viewable = geometry.viewable;
     const xclient::IgnoreVanishedWindows ignored;
-    XSizeHints hints{};
-    long supplied = 0;
-    facts->sizePinned = XGetWMNormalHints(display_, window, &hints, &supplied) &&
-                        (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
-                        hints.min_width == geometry.width && hints.max_width == geometry.width &&
-                        hints.min_height == geometry.height && hints.max_height == geometry.height;
-    char* name = nullptr;
-    facts->title = XFetchName(display_, window, &name) && name ? name : "";
-    if (name) {
-        XFree(name);
+    int width = 0, height = 0;
+    facts->sizePinned = xclient::fixedSize(display_, window, &width, &height) &&
+                        width == geometry.width && height == geometry.height;
+    if (!xclient::title(display_, window, &facts->title)) {
+        facts->title.clear();
     }
     XClassHint hint{};
     facts->className.clear();
@@ -66,17 +61,16 @@ bool XDisplay::typeChord(const std::vector<std::string>& keys) const {
 }
 
 bool XDisplay::sendKeys(const std::vector<std::pair<std::string, bool>>& keys) const {
-    std::vector<std::pair<KeyCode, bool>> codes;
-    for (const auto& [name, down] : keys) {
-        const KeySym keysym = XStringToKeysym(name.c_str());
-        const KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display_, keysym);
-        if (code == 0) {
-            return false;
-        }
-        codes.emplace_back(code, down);
+    std::vector<std::string> names;
+    for (const auto& key : keys) {
+        names.push_back(key.first);
     }
-    for (const auto& [code, down] : codes) {
-        XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+    std::vector<KeyCode> codes;
+    if (!xclient::keyCodes(display_, names, &codes)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        XTestFakeKeyEvent(display_, codes[i], keys[i].second ? True : False, CurrentTime);
     }
     return xclient::sync(display_);
 }

@@ -4,15 +4,10 @@
 # driver_functions.sh does.
 # shellcheck shell=bash disable=SC2034 # the lists are for the scripts that source this
 #
-# The one list of the managers the tests run the program under, and the Debian packages each
-# needs; scripts/common.sh installs them and tests/e2e/CMakeLists.txt reads the list from here.
-# weston is a Wayland compositor whose Xwayland is the X server: the program runs on it as on any
-# desktop that offers X11 through Xwayland. i3 frames windows but publishes no frame extents; twm
-# knows nothing of EWMH.
-WINDOW_MANAGERS=(openbox icewm fluxbox xfwm4 metacity mutter kwin i3 twm weston)
-declare -A MANAGER_PACKAGES=([openbox]=openbox [icewm]=icewm [fluxbox]=fluxbox [xfwm4]=xfwm4
-                            [metacity]=metacity [mutter]=mutter [kwin]=kwin-x11 [i3]=i3-wm
-                            [twm]=twm [weston]="weston xwayland")
+# What each desktop is and does, the cases' matrix included, is tests/e2e/managers.txt, whose
+# header tells the facts; what lives here is how each is started: manager_command, and the
+# compositors that run the X server themselves (start_weston, start_mutter_xwayland).
+MANAGER_FACTS=$(dirname "${BASH_SOURCE[0]}")/../e2e/managers.txt
 # What the session managers need besides: a session bus.
 MANAGER_SUPPORT_PACKAGES=(dbus-daemon)
 
@@ -22,65 +17,137 @@ MANAGER_NAME=
 # shellcheck source=tests/support/driver_functions.sh
 source "$(dirname "${BASH_SOURCE[0]}")/driver_functions.sh"
 
-# The managers that take over from the one that runs when told to (--replace); the others start
-# only once it has ended (twm, and fluxbox, have no such option).
-declare -A TAKES_OVER=([openbox]=yes [icewm]=yes [xfwm4]=yes [metacity]=yes [mutter]=yes
-                       [kwin]=yes [i3]=yes)
+# Whether the package of desktop $1, as installed, is of version $2 or later.
+installed_at_least() {
+    local package version
+    read -r package _ <<<"${MANAGER_PACKAGES[$1]:-}"
+    version=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null) || return 1
+    dpkg --compare-versions "${version#*:}" ge "$2"
+}
 
-# The command that runs manager $1 on $DISPLAY; with $2 = replace, taking over from the one that
-# runs. The desktops' own managers want a session bus, a private one here.
-manager_command() {
-    local replace=
-    [ "${2:-}" = replace ] && replace=--replace
-    case $1 in
-    openbox) echo openbox --sm-disable $replace ;;
-    icewm) echo icewm $replace ;;
-    fluxbox) echo fluxbox ;;
-    # Its own configuration: without one it starts its first-run wizard, a window of its own.
-    i3) echo i3 -c "$WORK/home-i3/config" $replace ;;
-    twm) echo twm ;;
-    xfwm4) echo dbus-run-session -- xfwm4 --compositor=off $replace ;;
-    metacity) echo dbus-run-session -- metacity --compositor=none $replace ;;
-    mutter) echo dbus-run-session -- mutter --x11 $replace ;;
-    # Its compositing off, as the others': what the tests read of the screen is then the window.
-    kwin) echo dbus-run-session -- env KWIN_COMPOSE=N kwin_x11 $replace ;;
-    *) fail "no window manager named $1" ;;
+# The facts, as the version installed here has them: MANAGER_FACT["NAME FACT"] is the value, its
+# first word; MANAGER_WORDS["NAME FACT"] all its words, for the facts whose words are the value
+# (cases, on several lines, add up). WINDOW_MANAGERS are the desktops with cases, in the file's
+# order: the managers the tests run the program under, which the benchmarks run it under too;
+# MANAGER_PACKAGES[NAME] the packages each needs, which scripts/common.sh installs.
+declare -A MANAGER_FACT=() MANAGER_WORDS=() MANAGER_PACKAGES=()
+WINDOW_MANAGERS=()
+read_manager_facts() {
+    local desktop fact value rest name versioned=()
+    while read -r desktop fact value rest; do
+        case $desktop in
+        "" | "#"*) continue ;;
+        *@*)
+            versioned+=("$desktop $fact $value${rest:+ $rest}")
+            continue
+            ;;
+        esac
+        case $fact in
+        package) MANAGER_PACKAGES[$desktop]="$value${rest:+ $rest}" ;;
+        cases)
+            [ -n "${MANAGER_WORDS["$desktop cases"]:-}" ] || WINDOW_MANAGERS+=("$desktop")
+            rest="${MANAGER_WORDS["$desktop cases"]:-} $value${rest:+ $rest}"
+            value=${rest# }
+            rest=
+            ;;
+        esac
+        MANAGER_FACT["$desktop $fact"]=${value%% *}
+        MANAGER_WORDS["$desktop $fact"]="$value${rest:+ $rest}"
+    done <"$MANAGER_FACTS"
+    # A later version's facts, where that version is installed; after the rest, whose packages
+    # tell which is.
+    local line
+    for line in "${versioned[@]}"; do
+        read -r desktop fact value rest <<<"$line"
+        name=${desktop%@*}
+        installed_at_least "$name" "${desktop#*@}" || continue
+        MANAGER_FACT["$name $fact"]=$value
+        MANAGER_WORDS["$name $fact"]="$value${rest:+ $rest}"
+    done
+}
+read_manager_facts
+
+# manager_fact NAME FACT [DEFAULT]: the fact's value, or DEFAULT where the desktop states none.
+manager_fact() { echo "${MANAGER_FACT["$1 $2"]:-${3:-}}"; }
+
+# Whether manager $1 takes over from the one that runs when told to (its replace option).
+takes_over() { [ -n "${MANAGER_FACT["$1 replace"]:-}" ]; }
+
+# Whether desktop $1 runs the program on an Xwayland of its own here, as a Wayland compositor:
+# always, or where it has no X11 mode (mutter 50 on, whose --help names no --x11).
+on_own_xwayland() {
+    case $(manager_fact "$1" own-xwayland) in
+    always) return 0 ;;
+    no-x11) ! "$1" --help 2>&1 | grep -e --x11 >/dev/null ;;
+    *) return 1 ;;
     esac
 }
 
-# Starts the window manager $1 (replace as $2: taking over from the one that runs, or, for one
-# that cannot, once that one has been ended) on the server of $DISPLAY, with a home and a runtime
-# folder of its own, in a process group of its own so that all it starts ends with it; waits
-# until it runs: its check window names itself.
-start_manager() {
-    local name=$1 home=$WORK/home-$1
-    mkdir -p "$home/bin" "$home/runtime"
-    chmod 700 "$home/runtime"
-    case $name in
+# COMMAND: the command that runs manager $1 on $DISPLAY, its home $2 made ready for it: each
+# manager's start command, the one thing of a desktop that is not in managers.txt.
+manager_command() {
+    local home=$2
+    case $1 in
+    openbox) COMMAND=(openbox --sm-disable) ;;
+    icewm) COMMAND=(icewm) ;;
     fluxbox)
         # fluxbox sets the wallpaper through fbsetbg, which finds no program for it here and
         # puts a message box over the screen instead.
         printf '#!/bin/sh\nexit 0\n' >"$home/bin/fbsetbg"
         chmod +x "$home/bin/fbsetbg"
+        COMMAND=(fluxbox)
         ;;
-    i3) printf '# i3 config file (v4)\nfont pango:monospace 8\n' >"$home/config" ;;
+    i3)
+        # Its own configuration: without one it starts its first-run wizard, a window of its own.
+        printf '# i3 config file (v4)\nfont pango:monospace 8\n' >"$home/config"
+        COMMAND=(i3 -c "$home/config")
+        ;;
+    twm) COMMAND=(twm) ;;
+    xfwm4) COMMAND=(xfwm4 --compositor=off) ;;
+    metacity) COMMAND=(metacity --compositor=none) ;;
+    mutter) COMMAND=(mutter --x11) ;;
+    # Its compositing off, as the others': what the tests read of the screen is then the window.
+    kwin) COMMAND=(env KWIN_COMPOSE=N kwin_x11) ;;
+    *) fail "no start command for a window manager named $1" ;;
     esac
-    [ "$name" != mutter ] || mutter_has_x11 ||
-        fail "$(mutter --version | head -n 1) has no X11 mode (--x11): it takes X programs on an" \
-            "Xwayland of its own only, so it can neither start on a server that runs already nor" \
-            "replace the manager there"
+}
+
+# BUS: the words that run a command under a session bus of its own, the machine's own session bus
+# but listening in the home $1: its socket goes with the case's folder, as a bus ended by KILL with
+# its manager's group never removes it.
+session_bus() {
+    printf '#!/bin/sh\nexec dbus-daemon --address="unix:path=%s/bus" "$@"\n' "$1" >"$1/bin/session-bus"
+    chmod +x "$1/bin/session-bus"
+    BUS=(dbus-run-session "--dbus-daemon=$1/bin/session-bus" --)
+}
+
+# Starts the window manager $1 (replace as $2: taking over from the one that runs, or, for one
+# that cannot, once that one has been ended) on the server of $DISPLAY, with a home and a runtime
+# folder of its own, under a session bus of its own where it wants one, in a process group of its
+# own so that all it starts ends with it; waits until it runs.
+start_manager() {
+    local name=$1 home=$WORK/home-$1
+    mkdir -p "$home/bin" "$home/runtime"
+    chmod 700 "$home/runtime"
+    if on_own_xwayland "$name"; then
+        fail "$("$name" --version 2>&1 | head -n 1) runs X programs on an Xwayland of its own" \
+            "only, so it can neither start on a server that runs already nor replace the" \
+            "manager there"
+    fi
     if [ "${2:-}" = replace ] && [ -n "$MANAGER_PID" ] &&
-        { [ -z "${TAKES_OVER[$name]:-}" ] || [ -z "${TAKES_OVER[$MANAGER_NAME]:-}" ]; }; then
+        { ! takes_over "$name" || ! takes_over "$MANAGER_NAME"; }; then
         end_manager
     fi
-    local command
-    read -r -a command <<<"$(manager_command "$name" "${2:-}")"
+    local COMMAND BUS=()
+    manager_command "$name" "$home"
+    [ "${2:-}" != replace ] || ! takes_over "$name" || COMMAND+=("$(manager_fact "$name" replace)")
+    [ "$(manager_fact "$name" bus)" != yes ] || session_bus "$home"
     # A manager replaced goes on running until it sees it lost: it is the case's to end too.
     [ -n "$MANAGER_PID" ] && REPLACED_PIDS+=("$MANAGER_PID")
     # The others keep the driver's disabled bus: an empty address would have D-Bus start a bus
     # of its own outside the process group.
     HOME=$home XDG_RUNTIME_DIR=$home/runtime PATH="$home/bin:$PATH" \
-        setsid "${command[@]}" >>"$WORK/manager.log" 2>&1 </dev/null &
+        setsid "${BUS[@]}" "${COMMAND[@]}" >>"$WORK/manager.log" 2>&1 </dev/null &
     MANAGER_PID=$!
     MANAGER_NAME=$name
     wait_for "$START_SECONDS" "$name to start" manager_runs "$name"
@@ -97,11 +164,11 @@ end_manager() {
 }
 
 # Whether the window manager started last runs: its process is there and the root's check window
-# names itself, and is not the check window of a manager it replaced; twm, which has none, once
-# someone redirects the root's windows.
+# names itself, and is not the check window of a manager it replaced; one that names none (its
+# started-when is redirect), once someone redirects the root's windows.
 manager_runs() {
     kill -0 "$MANAGER_PID" 2>/dev/null || fail "$1 ended at start"
-    if [ "$1" = twm ]; then
+    if [ "$(manager_fact "$1" started-when)" = redirect ]; then
         xwininfo -root -events 2>/dev/null | grep -qw SubstructureRedirect
         return
     fi
@@ -117,21 +184,18 @@ remember_check_window() {
         awk '/window id/ { print $NF }')
 }
 
-# Whether mutter is an X window manager here too (--x11). From mutter 50 on it is a Wayland
-# compositor alone, which runs X programs on an Xwayland of its own, as weston does.
-mutter_has_x11() { mutter --help 2>&1 | grep -e --x11 >/dev/null; }
-
-# Starts mutter headless as a Wayland compositor with its Xwayland, a home and a runtime folder
-# of its own, and exports the DISPLAY of that X server and the XAUTHORITY that lets clients in, as
-# mutter gives them to the command it runs.
+# Starts mutter headless as a Wayland compositor with its Xwayland, a home, a runtime folder and
+# a session bus of its own, and exports the DISPLAY of that X server and the XAUTHORITY that lets
+# clients in, as mutter gives them to the command it runs.
 start_mutter_xwayland() {
-    local home=$WORK/home-mutter
-    mkdir -p "$home/runtime"
+    local home=$WORK/home-mutter BUS
+    mkdir -p "$home/bin" "$home/runtime"
     chmod 700 "$home/runtime"
+    session_bus "$home"
     # mutter picks the display number itself: it takes the turn the private servers take.
     take_server_turn || fail "no turn to start mutter in time"
     # shellcheck disable=SC2016 # the command's own settings, as mutter makes them
-    HOME=$home XDG_RUNTIME_DIR=$home/runtime setsid dbus-run-session -- mutter --wayland --headless \
+    HOME=$home XDG_RUNTIME_DIR=$home/runtime setsid "${BUS[@]}" mutter --wayland --headless \
         --virtual-monitor 1280x1024 --wayland-display=pelmora-wayland -- \
         sh -c 'echo "$DISPLAY ${XAUTHORITY:-}" >"$0.new" && mv "$0.new" "$0" && exec sleep 86400' \
         "$WORK/mutter-display" >>"$WORK/manager.log" 2>&1 </dev/null 5>&- &
@@ -190,17 +254,24 @@ start_wayland_only() {
     export WAYLAND_DISPLAY=pelmora-wayland XDG_RUNTIME_DIR=$runtime
 }
 
-# A desktop for the program: manager $1 on a private X server, or the X server of weston, or of
-# mutter where it is no X window manager.
+# A desktop for the program: manager $1 on a private X server, or the compositor $1 with the X
+# server of its own.
 start_desktop() {
-    if [ "$1" = weston ]; then
-        start_weston
-    elif [ "$1" = mutter ] && ! mutter_has_x11; then
-        start_mutter_xwayland
+    if on_own_xwayland "$1"; then
+        start_own_xwayland "$1"
     else
         start_server
         start_manager "$1"
     fi
+}
+
+# The compositor $1 with an Xwayland of its own, which DISPLAY names then.
+start_own_xwayland() {
+    case $1 in
+    weston) start_weston ;;
+    mutter) start_mutter_xwayland ;;
+    *) fail "no start command for $1 on an Xwayland of its own" ;;
+    esac
 }
 
 manager_ended() { ! kill -0 "$MANAGER_PID" 2>/dev/null; }

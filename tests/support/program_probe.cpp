@@ -30,6 +30,7 @@
 
 #include "support/alloc_count.h"
 #include "support/probe.h"
+#include "support/x_client.h"
 
 namespace {
 
@@ -262,19 +263,6 @@ __GLXextFuncPtr watchedProc(const GLubyte* name, __GLXextFuncPtr found) {
     return found;
 }
 
-// Asks the window to close as a window manager does, through the program's own connection.
-void askToClose(Display* display, Window window) {
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = window;
-    request.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    request.xclient.format = 32;
-    request.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    request.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &request);
-    XFlush(display);
-}
-
 // One swap of the program's, made by realSwap, of the drawable on the display.
 template <typename RealSwap>
 void swapWatched(Display* display, GLXDrawable drawable, RealSwap realSwap) {
@@ -312,7 +300,9 @@ void swapWatched(Display* display, GLXDrawable drawable, RealSwap realSwap) {
         closing = true;
         report("swaps", swaps);
         report("last_swap_ns", now);
-        askToClose(display, drawable);
+        // As a window manager asks, through the program's own connection.
+        xclient::requestClose(display, drawable);
+        XFlush(display);
     }
 }
 

@@ -12,6 +12,10 @@
 //     --answer-late MS   offers it; marks every new window with extents of nothing, and when asked
 //                        takes them away first, and answers MS milliseconds later
 //     --destroy-asked    offers it, and destroys the window it is asked about instead
+//     --mute             offers it and never answers, as a manager that is stuck or busy: maps
+//                        the windows that ask to be mapped (without that nothing could ever be
+//                        seen) and does nothing else, no frame, no extents, no configure request
+//                        carried out; it does not list _NET_FRAME_EXTENTS
 //     --created-extents  offers it; writes each window's extents as the window is created, and
 //                        again only where they changed, so that the request finds them written
 //                        already; makes no frame window, but moves the window by the frame's room
@@ -34,8 +38,11 @@
 // On standard output, one line each as it happens: "ready" once it manages the screen,
 // "framed WINDOW WIDTHxHEIGHT" as it takes a window on, "request WINDOW WIDTHxHEIGHT" for every
 // request to resize a window it manages, followed by "refused" if it turned it down, and "gone"
-// when it has given its windows up. Once standard input closes it takes no more commands and
-// manages on until it is ended. Exits 1 with a message if another manager runs.
+// when it has given its windows up; with --mute, "frame-extents-asked WINDOW MS" for a
+// _NET_REQUEST_FRAME_EXTENTS message about WINDOW and "map-asked WINDOW MS" as WINDOW asks to be
+// mapped (and is, at once), MS the steady clock's milliseconds as it read the request. Once
+// standard input closes it takes no more commands and manages on until it is ended. Exits 1 with
+// a message if another manager runs.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -44,7 +51,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <poll.h>
 #include <string>
@@ -53,9 +59,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/x_client.h"
+
 namespace {
 
-enum class Asked { NOT_OFFERED, ANSWER, ANSWER_LATE, DESTROY };
+enum class Asked { NOT_OFFERED, ANSWER, ANSWER_LATE, DESTROY, MUTE };
 enum class Hints { CHANGED, REFUSED, TAKEN };
 
 struct Options {
@@ -85,66 +93,44 @@ struct Manager {
 
 Options options;
 Manager manager;
-bool otherManager = false;
 
 void say(const char* format, Window window, int width, int height) {
     std::printf(format, window, width, height);
     std::fflush(stdout);
 }
 
-// Windows come and go under a manager: an error about one that is gone is no fault here.
-int onError(Display* /*display*/, XErrorEvent* event) {
-    if (event->error_code == BadAccess) {
-        otherManager = true;
-    }
-    return 0;
+// A request as it is read, with the steady clock's milliseconds.
+void sayAsked(const char* what, Window window) {
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    std::printf("%s 0x%lx %lld\n", what, window, now);
+    std::fflush(stdout);
 }
 
 Atom atom(const char* name) {
-    return XInternAtom(manager.display, name, False);
-}
-
-void setLongs(Window window, const char* property, Atom type, const long* items, int count) {
-    XChangeProperty(manager.display, window, atom(property), type, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(items), count);
+    return xclient::atom(manager.display, name);
 }
 
 void setExtents(Window window, const std::array<long, 4>& extents) {
     if (options.quiet || options.border > 0) {
         return;
     }
-    setLongs(window, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents.data(), 4);
+    xclient::setLongs(manager.display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL,
+                      {extents.begin(), extents.end()});
 }
 
 // Writes the extents only where the window has others, as compiz does.
 void setChangedExtents(Window window, const std::array<long, 4>& extents) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    bool same = false;
-    if (XGetWindowProperty(manager.display, window, atom("_NET_FRAME_EXTENTS"), 0, 4, False,
-                           XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
-        type == XA_CARDINAL && format == 32 && count == 4) {
-        same = std::memcmp(data, extents.data(), sizeof(long) * 4) == 0;
-    }
-    if (data) {
-        XFree(data);
-    }
-    if (!same) {
+    if (xclient::longs(manager.display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL) !=
+        std::vector<long>(extents.begin(), extents.end())) {
         setExtents(window, extents);
     }
 }
 
 void readHints(Window window, Client* client) {
-    XSizeHints hints{};
-    long supplied = 0;
-    client->fixedWidth = client->fixedHeight = 0;
-    if (XGetWMNormalHints(manager.display, window, &hints, &supplied) && (hints.flags & PMinSize) &&
-        (hints.flags & PMaxSize) && hints.min_width == hints.max_width &&
-        hints.min_height == hints.max_height) {
-        client->fixedWidth = hints.min_width;
-        client->fixedHeight = hints.min_height;
+    if (!xclient::fixedSize(manager.display, window, &client->fixedWidth, &client->fixedHeight)) {
+        client->fixedWidth = client->fixedHeight = 0;
     }
 }
 
@@ -318,12 +304,67 @@ void answer(Window window) {
     case Asked::DESTROY:
         XDestroyWindow(manager.display, window);
         break;
+    case Asked::MUTE:
+        sayAsked("frame-extents-asked", window);
+        break;
     case Asked::NOT_OFFERED:
         break;
     }
 }
 
+struct FrameRequest {
+    Window window;
+    Atom type;
+};
+
+// Called by Xlib with the connection locked: it may make no request.
+Bool isFrameRequestFor(Display* /*display*/, XEvent* event, XPointer wanted) {
+    const auto* request = reinterpret_cast<const FrameRequest*>(wanted);
+    return event->type == ClientMessage && event->xclient.window == request->window &&
+                   event->xclient.message_type == request->type
+               ? True
+               : False;
+}
+
+// Extents of nothing on a window just made, written before it can ask for its frame: with the
+// server grabbed, the window's requests so far answered and none taken after. A window that has
+// asked already is not marked (extents written after its request would be the answer to it), and
+// its request stays to be answered next.
+void markUnframed(Window window) {
+    Display* display = manager.display;
+    XGrabServer(display);
+    XSync(display, False);
+    FrameRequest request{window, atom("_NET_REQUEST_FRAME_EXTENTS")};
+    XEvent asked{};
+    const bool already =
+        XCheckIfEvent(display, &asked, isFrameRequestFor, reinterpret_cast<XPointer>(&request));
+    if (!already) {
+        setExtents(window, {0, 0, 0, 0});
+    }
+    XUngrabServer(display);
+    XFlush(display);
+    if (already) {
+        XPutBackEvent(display, &asked);
+    }
+}
+
+// As a manager that is stuck: what asks to be mapped is, and nothing else is done.
+void handleMute(const XEvent& event) {
+    if (event.type == MapRequest) {
+        sayAsked("map-asked", event.xmaprequest.window);
+        XMapWindow(manager.display, event.xmaprequest.window);
+        XFlush(manager.display);
+    } else if (event.type == ClientMessage &&
+               event.xclient.message_type == atom("_NET_REQUEST_FRAME_EXTENTS")) {
+        answer(event.xclient.window);
+    }
+}
+
 void handle(const XEvent& event) {
+    if (options.asked == Asked::MUTE) {
+        handleMute(event);
+        return;
+    }
     switch (event.type) {
     case MapRequest:
         takeOn(event.xmaprequest.window);
@@ -337,7 +378,7 @@ void handle(const XEvent& event) {
             break;
         }
         if (options.asked == Asked::ANSWER_LATE) {
-            setExtents(event.xcreatewindow.window, {0, 0, 0, 0});
+            markUnframed(event.xcreatewindow.window);
         } else if (options.createdExtents) {
             setChangedExtents(event.xcreatewindow.window, options.frame);
         }
@@ -378,42 +419,36 @@ void handle(const XEvent& event) {
 
 // Takes the screen on, on a connection of its own, or on the one given, already open.
 bool start(Display* opened = nullptr) {
-    manager.display = opened ? opened : XOpenDisplay(nullptr);
+    manager.display = opened ? opened : xclient::open("stand_in_wm");
     if (!manager.display) {
         std::fprintf(stderr, "stand_in_wm: cannot open the display\n");
         return false;
     }
     Display* display = manager.display;
     manager.root = DefaultRootWindow(display);
-    otherManager = false;
+    // Only one client may take the redirection: the server refuses a second manager.
     XSelectInput(display, manager.root,
                  SubstructureRedirectMask | SubstructureNotifyMask | PropertyChangeMask);
-    XSync(display, False);
-    if (otherManager) {
+    if (!xclient::sync(display)) {
         std::fprintf(stderr, "stand_in_wm: another window manager runs\n");
         return false;
     }
     manager.check = XCreateSimpleWindow(display, manager.root, -10, -10, 1, 1, 0, 0, 0);
     const long check = static_cast<long>(manager.check);
-    setLongs(manager.check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &check, 1);
-    setLongs(manager.root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &check, 1);
+    xclient::setLongs(display, manager.check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, {check});
+    xclient::setLongs(display, manager.root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, {check});
     std::vector<long> supported{static_cast<long>(atom("_NET_SUPPORTING_WM_CHECK"))};
-    if (options.border == 0) {
+    if (options.border == 0 && options.asked != Asked::MUTE) {
         supported.push_back(static_cast<long>(atom("_NET_FRAME_EXTENTS")));
     }
     if (options.asked != Asked::NOT_OFFERED) {
         supported.push_back(static_cast<long>(atom("_NET_REQUEST_FRAME_EXTENTS")));
     }
-    setLongs(manager.root, "_NET_SUPPORTED", XA_ATOM, supported.data(),
-             static_cast<int>(supported.size()));
+    xclient::setLongs(display, manager.root, "_NET_SUPPORTED", XA_ATOM, supported);
     // The windows shown before it started.
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, manager.root, &root, &parent, &children, &count)) {
-        const std::vector<Window> windows(children, children + count);
-        XFree(children);
-        for (const Window window : windows) {
+    xclient::Tree top{};
+    if (options.asked != Asked::MUTE && xclient::tree(display, manager.root, &top)) {
+        for (const Window window : top.children) {
             XWindowAttributes attributes{};
             if (window != manager.check && XGetWindowAttributes(display, window, &attributes) &&
                 attributes.map_state == IsViewable && !attributes.override_redirect) {
@@ -437,17 +472,16 @@ void stop(bool atClient) {
         }
         XWindowAttributes frame{};
         XGetWindowAttributes(display, client.frame, &frame);
-        int x = frame.x, y = frame.y;
+        xclient::Geometry at{frame.x, frame.y, 0, 0, false};
         if (atClient) {
-            Window child = 0;
-            XTranslateCoordinates(display, window, manager.root, 0, 0, &x, &y, &child);
+            xclient::geometry(display, window, &at);
         }
-        XReparentWindow(display, window, manager.root, x, y);
+        XReparentWindow(display, window, manager.root, at.x, at.y);
         XRemoveFromSaveSet(display, window);
         XDestroyWindow(display, client.frame);
     }
     XSync(display, False);
-    XCloseDisplay(display);
+    xclient::close(display);
     manager = Manager{};
     std::printf("gone\n");
     std::fflush(stdout);
@@ -499,7 +533,7 @@ bool command(const std::string& line) {
         }
         // The new connection is opened first, so that the gap is the one asked for, not the time
         // a loaded machine takes to connect.
-        Display* next = XOpenDisplay(nullptr);
+        Display* next = xclient::open("stand_in_wm");
         stop(where == " client");
         std::this_thread::sleep_for(std::chrono::milliseconds(gap));
         return start(next);
@@ -524,6 +558,8 @@ bool parseOptions(int argc, char** argv) {
             ++i;
         } else if (option == "--destroy-asked") {
             options.asked = Asked::DESTROY;
+        } else if (option == "--mute") {
+            options.asked = Asked::MUTE;
         } else if (option == "--created-extents") {
             options.asked = Asked::ANSWER;
             options.createdExtents = true;
@@ -543,7 +579,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stand_in_wm: bad option; see its source for the options\n");
         return 1;
     }
-    XSetErrorHandler(onError);
+    // Windows come and go under a manager: an error about one that is gone is no fault here.
+    const xclient::IgnoreVanishedWindows ignored;
     if (!start()) {
         return 1;
     }

@@ -1,12 +1,13 @@
+// The kit's connections, their errors, the window tree, input through XTest and pixels.
 #include "support/x_client.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 
 namespace xclient {
@@ -15,20 +16,33 @@ namespace {
 constexpr int OPEN_ATTEMPTS = 100;
 constexpr useconds_t OPEN_RETRY_US = 20000;
 
-// The client's whole state: one connection per process.
-struct Client {
+struct Connection {
     Display* display;
-    const char* who;      // names the process in its messages
-    XErrorHandler before; // for the errors of the process's other connections
-    bool failed;          // an X error came since the last sync
-    int ignoringVanished; // IgnoreVanishedWindows alive
+    bool failed; // an X error came on it since the last sync
 };
-Client client{};
+
+// The process's state: the connections the kit opened, and who it is in its messages.
+struct Client {
+    const char* who = nullptr;
+    bool handling = false;          // onError is the process's handler
+    XErrorHandler before = nullptr; // for the errors of the process's other connections
+    std::vector<Connection> connections;
+    int ignoringVanished = 0; // IgnoreVanishedWindows alive
+};
+Client client;
+
+Connection* find(Display* display) {
+    const auto found =
+        std::find_if(client.connections.begin(), client.connections.end(),
+                     [display](const Connection& each) { return each.display == display; });
+    return found == client.connections.end() ? nullptr : &*found;
+}
 
 // Xlib calls this for every X error of the process, on any connection, from inside whatever call
 // read it; it may make no request.
 int onError(Display* display, XErrorEvent* event) {
-    if (display != client.display) {
+    Connection* connection = find(display);
+    if (!connection) {
         return client.before ? client.before(display, event) : 0;
     }
     if (client.ignoringVanished > 0 && event->error_code == BadWindow) {
@@ -38,19 +52,14 @@ int onError(Display* display, XErrorEvent* event) {
     XGetErrorText(display, event->error_code, text.data(), static_cast<int>(text.size()));
     std::fprintf(stderr, "%s: X error: %s (request %d)\n", client.who, text.data(),
                  event->request_code);
-    client.failed = true;
+    connection->failed = true;
     return 0;
 }
 
-bool hasTitle(Display* display, Window window, const char* title) {
+bool hasTitle(Display* display, Window window, const char* wanted) {
     const IgnoreVanishedWindows ignored;
-    char* name = nullptr;
-    if (!XFetchName(display, window, &name) || !name) {
-        return false;
-    }
-    const bool same = std::strcmp(name, title) == 0;
-    XFree(name);
-    return same;
+    std::string name;
+    return title(display, window, &name) && name == wanted;
 }
 
 // One 8-bit channel of a pixel, by the channel's mask.
@@ -75,18 +84,34 @@ Display* open(const char* who) {
         usleep(OPEN_RETRY_US);
         display = XOpenDisplay(nullptr);
     }
-    if (display) {
-        client.display = display;
-        client.who = who;
+    if (!display) {
+        return nullptr;
+    }
+    client.who = who;
+    client.connections.push_back(Connection{display, false});
+    // Once: a second handler set over the first would have itself as the one before.
+    if (!client.handling) {
         client.before = XSetErrorHandler(onError);
+        client.handling = true;
     }
     return display;
 }
 
+void close(Display* display) {
+    client.connections.erase(
+        std::remove_if(client.connections.begin(), client.connections.end(),
+                       [display](const Connection& each) { return each.display == display; }),
+        client.connections.end());
+    XCloseDisplay(display);
+}
+
 bool sync(Display* display) {
     XSync(display, False);
-    const bool answered = !client.failed;
-    client.failed = false;
+    Connection* connection = find(display);
+    const bool answered = !connection || !connection->failed;
+    if (connection) {
+        connection->failed = false;
+    }
     return answered;
 }
 
@@ -96,6 +121,29 @@ IgnoreVanishedWindows::IgnoreVanishedWindows() {
 
 IgnoreVanishedWindows::~IgnoreVanishedWindows() {
     --client.ignoringVanished;
+}
+
+bool tree(Display* display, Window window, Tree* tree) {
+    const IgnoreVanishedWindows ignored;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &tree->root, &tree->parent, &children, &count)) {
+        return false;
+    }
+    tree->children.assign(children, children + count);
+    if (children) {
+        XFree(children);
+    }
+    return true;
+}
+
+Window topLevel(Display* display, Window window) {
+    Window current = window;
+    for (Tree place{};
+         tree(display, current, &place) && place.parent != place.root && place.parent != 0;) {
+        current = place.parent;
+    }
+    return current;
 }
 
 bool geometry(Display* display, Window window, Geometry* geometry) {
@@ -120,56 +168,41 @@ bool viewable(Display* display, Window window) {
 }
 
 Window findByTitle(Display* display, const char* title) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    Tree top{};
+    if (!tree(display, DefaultRootWindow(display), &top)) {
         return 0;
     }
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        if (viewable(display, children[i]) && hasTitle(display, children[i], title)) {
-            found = children[i];
+    for (const Window window : top.children) {
+        if (viewable(display, window) && hasTitle(display, window, title)) {
+            return window;
         }
     }
-    if (children) {
-        XFree(children);
-    }
-    return found;
+    return 0;
 }
 
-bool typeChord(Display* display, const std::vector<std::string>& keys) {
-    std::vector<KeyCode> codes;
+bool keyCodes(Display* display, const std::vector<std::string>& keys, std::vector<KeyCode>* codes) {
+    codes->clear();
     for (const std::string& key : keys) {
         const KeySym keysym = XStringToKeysym(key.c_str());
         const KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
         if (code == 0) {
             return false;
         }
-        codes.push_back(code);
+        codes->push_back(code);
+    }
+    return true;
+}
+
+bool typeChord(Display* display, const std::vector<std::string>& keys) {
+    std::vector<KeyCode> codes;
+    if (!keyCodes(display, keys, &codes)) {
+        return false;
     }
     for (const KeyCode code : codes) {
         XTestFakeKeyEvent(display, code, True, CurrentTime);
     }
     for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
         XTestFakeKeyEvent(display, *code, False, CurrentTime);
-    }
-    return true;
-}
-
-bool requestClose(Display* display, Window window, long count) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    for (long i = 0; i < count; ++i) {
-        // Sent to the window itself with no event mask: X delivers it to the window's owner.
-        if (!XSendEvent(display, window, False, NoEventMask, &event)) {
-            return false;
-        }
     }
     return true;
 }

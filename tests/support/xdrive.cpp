@@ -31,6 +31,18 @@
 //                                   each as it comes, ending in the milliseconds since the watch
 //                                   began when it came; the first line, "ready", says the watch has
 //                                   begun
+//   xdrive story   WINDOW WATCH     prints what the lines of a watch (the file WATCH) tell of the
+//                                   window and its frame (its top-level ancestor now), one "name
+//                                   value" per line, times in the watch's milliseconds: the frame
+//                                   ("frame"); when the window was first reparented ("framed_at")
+//                                   and when its size hints first changed after that, as it asked
+//                                   for a size ("asked_at"); when the frame was first mapped
+//                                   ("frame_mapped_at"), its size then ("frame_first"), the last
+//                                   size it was given ("frame_last") and when, from that mapping
+//                                   on, it first had it ("frame_fitted_at"); and each place and
+//                                   size it showed at from that mapping on, in turn, a run of the
+//                                   same once ("frame_shown X,Y,WIDTH,HEIGHT", a line each). What
+//                                   the watch never saw is left out
 //
 // PART, "X,Y,WIDTH,HEIGHT" in the window's own coordinates, narrows fill and picture to that part
 // of the window (such as the client area inside a frame the window draws itself).
@@ -50,8 +62,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -69,7 +84,7 @@ constexpr std::array<const char*, 24> STORM_KEYS = {
     "1", "space", "Left", "Return", "Tab", "Up", "Down", "Right", "F1", "F2", "F5", "BackSpace"};
 
 struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
+    void operator()(Display* display) const { xclient::close(display); }
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
@@ -453,62 +468,6 @@ int describePicture(Display* display, Window window, const char* partText) {
     return 0;
 }
 
-Atom atom(Display* display, const char* name) {
-    return XInternAtom(display, name, False);
-}
-
-// A property of 32-bit items, as X hands them over (longs); empty if the window has none.
-std::vector<long> longs(Display* display, Window window, const char* property, Atom type) {
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    std::vector<long> items;
-    if (XGetWindowProperty(display, window, atom(display, property), 0, 4096, False, type,
-                           &actualType, &format, &count, &left, &data) == Success &&
-        actualType == type && format == 32) {
-        const auto* values = reinterpret_cast<const long*>(data);
-        items.assign(values, values + count);
-    }
-    if (data) {
-        XFree(data);
-    }
-    return items;
-}
-
-// The names of a property's atoms, comma-separated; "none" if there are none.
-std::string atomNames(Display* display, Window window, const char* property) {
-    std::string names;
-    for (const long item : longs(display, window, property, XA_ATOM)) {
-        char* name = XGetAtomName(display, static_cast<Atom>(item));
-        if (name) {
-            names += (names.empty() ? "" : ",") + std::string(name);
-            XFree(name);
-        }
-    }
-    return names.empty() ? "none" : names;
-}
-
-// The window's ancestor that is a child of the root: the manager's frame, or the window itself.
-Window topLevel(Display* display, Window window) {
-    Window current = window;
-    for (;;) {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, current, &root, &parent, &children, &count)) {
-            return current;
-        }
-        if (children) {
-            XFree(children);
-        }
-        if (parent == root || parent == 0) {
-            return current;
-        }
-        current = parent;
-    }
-}
-
 int layout(Display* display, Window window) {
     xclient::Geometry client{};
     if (!xclient::geometry(display, window, &client)) {
@@ -516,13 +475,14 @@ int layout(Display* display, Window window) {
     }
     std::printf("client_x %d\nclient_y %d\nclient_width %d\nclient_height %d\n", client.x, client.y,
                 client.width, client.height);
-    const std::vector<long> extents = longs(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    const std::vector<long> extents =
+        xclient::longs(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
     if (extents.size() == 4) {
         std::printf("extents_left %ld\nextents_right %ld\nextents_top %ld\nextents_bottom %ld\n",
                     extents[0], extents[1], extents[2], extents[3]);
     }
     // The frame's outer geometry, its border included.
-    const Window frame = topLevel(display, window);
+    const Window frame = xclient::topLevel(display, window);
     XWindowAttributes outer{};
     if (!XGetWindowAttributes(display, frame, &outer)) {
         return fail("cannot read the frame");
@@ -530,8 +490,9 @@ int layout(Display* display, Window window) {
     std::printf("frame 0x%lx\nframe_x %d\nframe_y %d\nframe_width %d\nframe_height %d\n", frame,
                 outer.x, outer.y, outer.width + 2 * outer.border_width,
                 outer.height + 2 * outer.border_width);
-    std::printf("state %s\nallowed %s\n", atomNames(display, window, "_NET_WM_STATE").c_str(),
-                atomNames(display, window, "_NET_WM_ALLOWED_ACTIONS").c_str());
+    std::printf("state %s\nallowed %s\n",
+                xclient::atomNames(display, window, "_NET_WM_STATE").c_str(),
+                xclient::atomNames(display, window, "_NET_WM_ALLOWED_ACTIONS").c_str());
     // The visual's depth against its colour bits: more depth than colour is an alpha channel.
     XWindowAttributes own{};
     XGetWindowAttributes(display, window, &own);
@@ -575,17 +536,10 @@ bool managerDone(Display* display) {
 }
 
 // A message to the root window about the window, as EWMH has clients ask the manager.
-void askManager(Display* display, Window window, const char* type, std::array<long, 5> data) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = atom(display, type);
-    event.xclient.format = 32;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        event.xclient.data.l[i] = data[i];
-    }
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+void askManager(Display* display, Window window, const char* type,
+                const std::array<long, 5>& data) {
+    xclient::sendMessage(display, window, type, data, DefaultRootWindow(display),
+                         SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 int ask(Display* display, Window window, std::string_view request) {
@@ -602,13 +556,13 @@ int ask(Display* display, Window window, std::string_view request) {
                    {WIDTH_AND_HEIGHT | (FROM_USER << 12), 0, 0, 800, 600});
     } else if (request == "maximize") {
         askManager(display, window, "_NET_WM_STATE",
-                   {ADD, static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_VERT")),
-                    static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_HORZ")), FROM_USER,
-                    0});
+                   {ADD, static_cast<long>(xclient::atom(display, "_NET_WM_STATE_MAXIMIZED_VERT")),
+                    static_cast<long>(xclient::atom(display, "_NET_WM_STATE_MAXIMIZED_HORZ")),
+                    FROM_USER, 0});
     } else if (request == "fullscreen") {
-        askManager(
-            display, window, "_NET_WM_STATE",
-            {ADD, static_cast<long>(atom(display, "_NET_WM_STATE_FULLSCREEN")), 0, FROM_USER, 0});
+        askManager(display, window, "_NET_WM_STATE",
+                   {ADD, static_cast<long>(xclient::atom(display, "_NET_WM_STATE_FULLSCREEN")), 0,
+                    FROM_USER, 0});
     } else if (request == "close") {
         askManager(display, window, "_NET_CLOSE_WINDOW", {CurrentTime, FROM_USER, 0, 0, 0});
         return finish(display);
@@ -622,13 +576,12 @@ int ask(Display* display, Window window, std::string_view request) {
 }
 
 int setExtents(Display* display, Window window, const char* text) {
-    std::array<long, 4> extents{};
+    std::vector<long> extents(4);
     if (std::sscanf(text, "%ld,%ld,%ld,%ld", &extents[0], &extents[1], &extents[2], &extents[3]) !=
         4) {
         return fail("extents are LEFT,RIGHT,TOP,BOTTOM");
     }
-    XChangeProperty(display, window, atom(display, "_NET_FRAME_EXTENTS"), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(extents.data()), 4);
+    xclient::setLongs(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents);
     return finish(display);
 }
 
@@ -693,19 +646,91 @@ int watch(Display* display, const char* secondsText) {
     }
 }
 
+// What the lines of a watch (the file WATCH) tell of the window and of its frame, the window's
+// top-level ancestor now, as the cases compare them (see the usage at the top).
+int story(Display* display, Window window, const char* watchFile) {
+    std::ifstream watched(watchFile);
+    if (!watched) {
+        return fail("cannot read the watch");
+    }
+    const Window frame = xclient::topLevel(display, window);
+    std::optional<long long> framedAt, askedAt;
+    bool mapped = false;
+    std::string size = "?", place = "?"; // the frame's last, as the watch saw them come
+    std::vector<std::pair<std::string, long long>> sizes; // from its first mapping on, with when
+    std::vector<std::string> shown;
+    const auto show = [&shown](const std::string& now) {
+        if (shown.empty() || shown.back() != now) {
+            shown.push_back(now);
+        }
+    };
+    for (std::string line; std::getline(watched, line);) {
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string word; in >> word;) {
+            words.push_back(word);
+        }
+        if (words.size() < 3) {
+            continue; // "ready"
+        }
+        const std::string& kind = words[0];
+        const Window about = std::strtoul(words[1].c_str(), nullptr, 16);
+        const long long at = std::strtoll(words.back().c_str(), nullptr, 10);
+        if (about == window && kind == "reparent" && !framedAt) {
+            framedAt = at;
+        } else if (about == window && kind == "hints" && framedAt && !askedAt) {
+            askedAt = at;
+        }
+        if (about != frame) {
+            continue;
+        }
+        if ((kind == "create" || kind == "configure") && words.size() == 7) {
+            size = words[4] + "x" + words[5];
+            place = words[2] + "," + words[3] + "," + words[4] + "," + words[5];
+            if (mapped) {
+                sizes.emplace_back(size, at);
+                show(place);
+            }
+        } else if (kind == "map" && !mapped) {
+            mapped = true;
+            sizes.emplace_back(size, at);
+            show(place);
+        }
+    }
+    std::printf("frame 0x%lx\n", frame);
+    if (framedAt) {
+        std::printf("framed_at %lld\n", *framedAt);
+    }
+    if (askedAt) {
+        std::printf("asked_at %lld\n", *askedAt);
+    }
+    if (mapped) {
+        const auto fitted = std::find_if(sizes.begin(), sizes.end(),
+                                         [&size](const auto& s) { return s.first == size; });
+        std::printf("frame_mapped_at %lld\nframe_first %s\nframe_last %s\nframe_fitted_at %lld\n",
+                    sizes.front().second, sizes.front().first.c_str(), size.c_str(),
+                    fitted->second);
+        for (const std::string& each : shown) {
+            std::printf("frame_shown %s\n", each.c_str());
+        }
+    }
+    return finish(display);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const bool chords = argc >= 4 && std::string_view(argv[1]) == "send";
     if (argc < 3 || (argc > 4 && !chords)) {
         return fail("usage: xdrive wait|key|storm|send|close|fill|picture|layout|ask|extents|"
-                    "watch|focus WINDOW [ARGUMENT...]");
+                    "watch|story|focus WINDOW [ARGUMENT...]");
     }
     const std::string_view command = argv[1];
     const char* name = argv[2];
     const char* argument = argc == 4 ? argv[3] : nullptr;
     const bool needsArgument = command == "wait" || command == "key" || command == "storm" ||
-                               command == "ask" || command == "watch" || command == "extents";
+                               command == "ask" || command == "watch" || command == "extents" ||
+                               command == "story";
     const bool takesNone = command == "layout" || command == "focus";
     const bool fits = chords          ? true
                       : needsArgument ? argument != nullptr
@@ -762,6 +787,9 @@ int main(int argc, char** argv) {
     }
     if (command == "ask") {
         return ask(display, window, argument);
+    }
+    if (command == "story") {
+        return story(display, window, argument);
     }
     return describePicture(display, window, argument);
 }
