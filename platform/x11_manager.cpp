@@ -316,12 +316,14 @@ void describeWindow(Display* display, Window window, const WindowPlan& plan, Fra
     }
     setSizeHints(display, window, plan, plan.width, plan.height);
     const bool runs = plan.framed && managerRuns(display);
+    const bool answered = runs && managerSupports(display, atom(NET_REQUEST_FRAME_EXTENTS)) &&
+                          askForExtents(display, window);
+    // Read once the wait is over: a manager that writes them as the window is made (compiz) may
+    // do so while the window asks, and not again as they have not changed.
     std::array<long, 4> extents{};
     const bool extentsOnWindow =
         runs && managerSupports(display, atom(NET_FRAME_EXTENTS)) &&
         readLongs(display, window, atom(NET_FRAME_EXTENTS), XA_CARDINAL, extents.data(), 4) == 4;
-    const bool answered = runs && managerSupports(display, atom(NET_REQUEST_FRAME_EXTENTS)) &&
-                          askForExtents(display, window);
     lookIfAsked(frameBegins(fit, plan, runs, extentsOnWindow, answered), display, window, plan,
                 fit);
     XSync(display, False);
