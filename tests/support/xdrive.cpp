@@ -481,10 +481,21 @@ int layout(Display* display, Window window) {
         std::printf("extents_left %ld\nextents_right %ld\nextents_top %ld\nextents_bottom %ld\n",
                     extents[0], extents[1], extents[2], extents[3]);
     }
-    // The frame's outer geometry, its border included.
-    const Window frame = xclient::topLevel(display, window);
+    // The frame's outer geometry, its border included. A manager that is replaced or ends gives
+    // its frame window up, which may go as it is read: what holds the window then is read.
+    constexpr int FRAME_READS = 10;
+    Window frame = 0;
     XWindowAttributes outer{};
-    if (!XGetWindowAttributes(display, frame, &outer)) {
+    bool read = false;
+    for (int attempt = 0; attempt < FRAME_READS && !read; ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_STEP_MS));
+        }
+        const xclient::IgnoreVanishedWindows framesMayGo;
+        frame = xclient::topLevel(display, window);
+        read = frame != 0 && XGetWindowAttributes(display, frame, &outer) != 0;
+    }
+    if (!read) {
         return fail("cannot read the frame");
     }
     std::printf("frame 0x%lx\nframe_x %d\nframe_y %d\nframe_width %d\nframe_height %d\n", frame,
