@@ -14,6 +14,8 @@
 # the X side by XDRIVE. The case "release" installs both packages with apt into a clean root of
 # the Debian release RELEASE (stable, testing, as the archive names them) and runs each there.
 set -uo pipefail
+# A check takes what it searches whole (a here-string): under pipefail, a writer whose reader
+# stopped at its first match dies of SIGPIPE and the pipeline fails on a match.
 export LC_ALL=C.UTF-8
 
 readonly CASE=${1:?case}
@@ -79,7 +81,7 @@ EOF
     grep -q "^ELF 64-bit LSB pie executable, $MACHINE," <<<"$description" ||
         fail "not a 64-bit PIE for $MACHINE: $description"
     grep -q ', stripped$' <<<"$description" || fail "not stripped: $description"
-    ! readelf -S "$binary" | grep -qw '\.comment' || fail "the program keeps the compilers' .comment"
+    ! grep -qw '\.comment' <<<"$(readelf -S "$binary")" || fail "the program keeps the compilers' .comment"
 
     dpkg-deb -f "$DEB" >"$WORK/control" || fail "dpkg-deb cannot read the control fields"
     sed -n 's/^\([A-Za-z-]*\):.*/\1/p' "$WORK/control" | sort >"$WORK/fields"
@@ -300,9 +302,9 @@ EOF
     note "pelmora.exe: $(file -b "$exe")"
     # file(1) words it "PE32+ executable (console) x86-64" or, newer, "PE32+ executable for MS
     # Windows 5.02 (console), x86-64".
-    file -b "$exe" | grep -qE '^PE32\+ executable( for MS Windows [0-9.]+)? \(console\),? x86-64' ||
+    grep -qE '^PE32\+ executable( for MS Windows [0-9.]+)? \(console\),? x86-64' <<<"$(file -b "$exe")" ||
         fail "not a 64-bit console program"
-    ! x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug' || fail "pelmora.exe is not stripped"
+    ! grep -q '\.debug' <<<"$(x86_64-w64-mingw32-objdump -h "$exe")" || fail "pelmora.exe is not stripped"
 
     local text name
     for text in "$UNZIPPED"/*.txt; do
@@ -344,7 +346,7 @@ EOF
     ! grep -nE '`|\]\(|^#|\*\*' "$readme" || fail "README.txt has Markdown's marks"
     local told
     for told in "$ZIP_NAME" "unzip it anywhere" "double-click" "Escape" "delete the folder"; do
-        tr '\n' ' ' <"$readme" | grep -qF "$told" || fail "README.txt does not say '$told'"
+        grep -qF "$told" <<<"$(tr '\n' ' ' <"$readme")" || fail "README.txt does not say '$told'"
     done
     # Commands stand indented on lines of their own, to be typed as they are.
     grep -qxF "    pelmora.exe > out.txt" "$readme" || fail "README.txt does not set out its command"
@@ -469,7 +471,7 @@ linux_hardening() {
     mapfile -t objects < <(find "$tree/CMakeFiles" -name '*.o' | sort)
     [ ${#objects[@]} -ge 10 ] || fail "only ${#objects[@]} objects in $tree"
     for object in "${objects[@]}"; do
-        readelf -n "$object" | grep -qF "$marking" || fail "$object is not marked '$marking'"
+        grep -qF "$marking" <<<"$(readelf -n "$object")" || fail "$object is not marked '$marking'"
         readelf --debug-dump=info "$object" 2>/dev/null | grep -m 1 DW_AT_producer >"$WORK/producer"
         { grep -q -- '-fstack-clash-protection' "$WORK/producer" &&
             grep -q -- "$flag" "$WORK/producer"; } ||
@@ -497,7 +499,7 @@ case_hardening() {
     mapfile -t objects < <(find "$FOLDER/release-windows/CMakeFiles" -name '*.obj' | sort)
     local guarded=0
     for object in "${objects[@]}"; do
-        ! x86_64-w64-mingw32-nm "$object" | grep -qw __stack_chk_guard || guarded=$((guarded + 1))
+        ! grep -qw __stack_chk_guard <<<"$(x86_64-w64-mingw32-nm "$object")" || guarded=$((guarded + 1))
     done
     [ "$guarded" -gt 0 ] || fail "none of the ${#objects[@]} Windows objects has the stack protector"
     note "pelmora.exe: HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; $guarded of ${#objects[@]} objects guard their stack"

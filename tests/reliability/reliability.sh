@@ -14,6 +14,8 @@
 # frame_probe.cpp), and keep_libraries, which keeps unloaded libraries' symbols for leak reports.
 # Every wait polls against a deadline; whatever a case leaves running is ended on the way out.
 set -uo pipefail
+# A check takes what it searches whole (a here-string): under pipefail, a writer whose reader
+# stopped at its first match dies of SIGPIPE and the pipeline fails on a match.
 export LC_ALL=C
 
 readonly CASE=${1:?case}
@@ -59,7 +61,8 @@ start_program() {
 
 frames() {
     local count
-    count=$(tr -d ' \n' <"$WORK/frames" 2>/dev/null)
+    # None yet, before the probe writes its first count.
+    count=$({ tr -d ' \n' <"$WORK/frames"; } 2>/dev/null)
     echo "${count:-0}"
 }
 
@@ -242,7 +245,7 @@ case_leak_headless() {
 case_leak_headless_planted() {
     headless_leak_check "$HEADLESS_PLANTED"
     expect_code "$VALGRIND_FAILED"
-    grep -A3 "still reachable in loss record" "$WORK/valgrind.log" | grep -q keepABlock ||
+    grep -q keepABlock <<<"$(grep -A3 "still reachable in loss record" "$WORK/valgrind.log")" ||
         fail "valgrind failed, but not on the planted block"
     note "caught: $(grep -m1 'still reachable in loss record' "$WORK/valgrind.log" |
         sed 's/^==[0-9]*== *//')"
@@ -274,7 +277,7 @@ case_leak_program() {
 case_leak_program_planted() {
     program_leak_check "$PELMORA_PLANTED"
     expect_code "$VALGRIND_FAILED"
-    grep -A6 "definitely lost in loss record" "$WORK/valgrind.log" | grep -q startScene ||
+    grep -q startScene <<<"$(grep -A6 "definitely lost in loss record" "$WORK/valgrind.log")" ||
         fail "valgrind failed, but not on the leak planted under startScene"
     note "caught: $(grep -m1 'definitely lost in loss record' "$WORK/valgrind.log" |
         sed 's/^==[0-9]*== *//')"
@@ -290,7 +293,7 @@ case_leak_sanitizer_planted() {
     "$XDRIVE" key "$TITLE" Escape || fail "cannot press Escape"
     wait_end "$END_SECONDS"
     [ "$CODE" -ne 0 ] || fail "LeakSanitizer let the planted leak pass"
-    grep -A8 '^Direct leak of' "$WORK/stderr" | grep -q startScene ||
+    grep -q startScene <<<"$(grep -A8 '^Direct leak of' "$WORK/stderr")" ||
         fail "the run failed, but not on the leak planted under startScene"
     note "caught: $(grep -m1 '^Direct leak of' "$WORK/stderr")"
 }
