@@ -33,9 +33,6 @@ void leftFrame(FrameFit* fit) {
 // *follow), its place and size. False if there is a frame window and it is going.
 bool followFrameWindow(FrameFit* fit, WindowId window, const FrameLook& look, WindowId* follow) {
     const WindowId top = look.topLevel;
-    if (top == window && fit->frame != 0) {
-        leftFrame(fit); // seen on the root before the news of it comes, as a fit may see it
-    }
     const WindowId frame = top == window ? 0 : top;
     if (frame != fit->frame && frame != 0) {
         *follow = frame;
@@ -260,9 +257,18 @@ bool frameTick(FrameFit* fit, long long now) {
     return true;
 }
 
-FrameAsk frameLooked(FrameFit* fit, const WindowPlan& plan, WindowId window,
-                     const FrameLook& look) {
+FrameAsk frameLooked(FrameFit* fit, const WindowPlan& plan, WindowId window, const FrameLook& look,
+                     long long now) {
     FrameAsk ask{};
+    // The window on the root while it had a frame: its manager gave it up, and the news is on its
+    // way. It counts as the news: what follows is fitted once it has stayed so, as a manager
+    // replaced gives its frame up moments before the new one frames the window.
+    if (look.windowThere && look.topLevel == window && fit->frame != 0) {
+        leftFrame(fit);
+        fit->fitAt = now + FRAME_SETTLE_MS;
+        fit->fitPending = false;
+        fit->fitsFirst = false;
+    }
     if (fit->followPending) {
         fit->followPending = false;
         followFrameWindow(fit, window, look, &ask.follow);

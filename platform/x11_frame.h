@@ -21,7 +21,8 @@
 // frame, a frame that changes (a manager replaced, a new theme) is fitted only once it has stayed
 // so for FRAME_SETTLE_MS: a manager being replaced gives its frame up moments before the new one
 // frames the window, and fitting that moment would hand the new manager the frameless size, which
-// a manager may keep.
+// a manager may keep. A look that finds the window on the root before the news of it counts as
+// the news.
 //
 // What changes. Only the size, so the frame's corner stays where it is, where the user dragged it
 // too; when the manager ends with none after it, the window itself goes to the corner its frame
@@ -145,9 +146,10 @@ bool frameWindowConfigured(FrameFit* fit, int x, int y, int width, int height, l
 // Time went on: a frame that changed is fitted once it has stayed so FRAME_SETTLE_MS.
 bool frameTick(FrameFit* fit, long long now);
 
-// What the server shows, after a step asked for it: the frame window followed, and the fit or the
-// repeated request the step had in mind.
-FrameAsk frameLooked(FrameFit* fit, const WindowPlan& plan, WindowId window, const FrameLook& look);
+// What the server shows at now, after a step asked for it: the frame window followed, and the fit
+// or the repeated request the step had in mind.
+FrameAsk frameLooked(FrameFit* fit, const WindowPlan& plan, WindowId window, const FrameLook& look,
+                     long long now);
 
 // The request for the size was made, as the server numbers it.
 void frameAsked(FrameFit* fit, unsigned long serial);

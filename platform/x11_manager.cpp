@@ -302,7 +302,9 @@ void carryOut(Display* display, Window window, const WindowPlan& plan, FrameFit*
 void lookIfAsked(bool asked, Display* display, Window window, const WindowPlan& plan,
                  FrameFit* fit) {
     if (asked) {
-        carryOut(display, window, plan, fit, frameLooked(fit, plan, window, look(display, window)));
+        const FrameLook seen = look(display, window);
+        carryOut(display, window, plan, fit,
+                 frameLooked(fit, plan, window, seen, nowMilliseconds()));
     }
 }
 

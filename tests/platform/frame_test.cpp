@@ -92,7 +92,7 @@ class FrameMachine : public ::testing::Test {
         if (!looks) {
             return;
         }
-        const FrameAsk ask = x11::frameLooked(&fit, PLAN, WINDOW, look());
+        const FrameAsk ask = x11::frameLooked(&fit, PLAN, WINDOW, look(), now);
         if (!ask.resize) {
             return;
         }
@@ -258,8 +258,9 @@ TEST_F(FrameMachine, AWindowItsManagerGaveUpTakesTheWholeSizeAtTheFramesCorner) 
 }
 
 // The same where a fit looks at the server before the news of the reparent comes: the window,
-// seen on the root already, leaves its frame there and then, takes the frame's corner once, and
-// asks nothing more when the news comes.
+// seen on the root already, leaves its frame there and then, as the news would have it, takes the
+// frame's corner once it has stayed there FRAME_SETTLE_MS, and asks nothing more when the news
+// comes.
 TEST_F(FrameMachine, AWindowSeenOnTheRootBeforeTheNewsLeavesItsFrameOnce) {
     publishes = false;
     begin(true, false, false);
@@ -270,10 +271,36 @@ TEST_F(FrameMachine, AWindowSeenOnTheRootBeforeTheNewsLeavesItsFrameOnce) {
     y = frameY + sides.top;
     frame = 0; // the manager is gone; its news is still on its way
     later(x11::FRAME_SETTLE_MS + 1);
+    EXPECT_EQ(asked, (Asked{"size 636x458"})) << "moved the moment it was seen on the root";
+    later(x11::FRAME_SETTLE_MS + 1);
     EXPECT_EQ(asked, (Asked{"size 636x458", "corner 300,260 size 640x480"}));
     answer(x11::frameReparented(&fit, ROOT, true, now));
     later(x11::FRAME_SETTLE_MS + 1);
     EXPECT_EQ(asked, (Asked{"size 636x458", "corner 300,260 size 640x480"}));
+}
+
+// A manager replaced, and the new one replaced in turn just before its frame was to be fitted:
+// that fit finds the window on the root before the news of it. The next manager frames it a
+// moment later; the frameless size of the moment between is never asked for.
+TEST_F(FrameMachine, AManagerReplacedAsItsFrameSettlesHandsTheNextOneTheFittedSize) {
+    publishes = false;
+    begin(true, false, false);
+    framedBy(FRAME, Sides{2, 2, 20, 2}, 300, 260);
+    later(x11::FRAME_SETTLE_MS + 1);
+    ASSERT_EQ(asked, (Asked{"size 636x458"}));
+    givenUp();
+    now += 50;
+    framedBy(OTHER_FRAME, Sides{2, 2, 20, 2}, 300, 260);
+    now += x11::FRAME_SETTLE_MS - 4;
+    x = frameX + sides.left;
+    y = frameY + sides.top;
+    frame = 0; // given up again; the news is still on its way
+    later(5);
+    answer(x11::frameReparented(&fit, ROOT, true, now));
+    now += 50;
+    framedBy(FRAME, Sides{2, 2, 20, 2}, 300, 260);
+    later(x11::FRAME_SETTLE_MS + 1);
+    EXPECT_EQ(asked, (Asked{"size 636x458"})) << "the frameless size asked for between managers";
 }
 
 // A manager that took the window on with the old size hints turns the new size down, putting the
