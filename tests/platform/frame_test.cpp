@@ -133,11 +133,17 @@ class FrameMachine : public ::testing::Test {
         answer(x11::frameReparented(&fit, frameWindow, false, now));
     }
 
-    // The manager gives the window up to the root where its client area was, as it ends.
-    void givenUp() {
+    // The manager gives the window up to the root where its client area was, as it ends; the
+    // news of it still on its way, only a look sees it.
+    void givenUpUnheard() {
         x = frameX + sides.left;
         y = frameY + sides.top;
         frame = 0;
+    }
+
+    // The same, and the news of it come.
+    void givenUp() {
+        givenUpUnheard();
         answer(x11::frameReparented(&fit, ROOT, true, now));
     }
 
@@ -267,9 +273,7 @@ TEST_F(FrameMachine, AWindowSeenOnTheRootBeforeTheNewsLeavesItsFrameOnce) {
     framedBy(FRAME, Sides{2, 2, 20, 2}, 300, 260);
     later(x11::FRAME_SETTLE_MS + 1);
     answer(x11::frameStateChanged(&fit, now));
-    x = frameX + sides.left;
-    y = frameY + sides.top;
-    frame = 0; // the manager is gone; its news is still on its way
+    givenUpUnheard();
     later(x11::FRAME_SETTLE_MS + 1);
     EXPECT_EQ(asked, (Asked{"size 636x458"})) << "moved the moment it was seen on the root";
     later(x11::FRAME_SETTLE_MS + 1);
@@ -292,9 +296,7 @@ TEST_F(FrameMachine, AManagerReplacedAsItsFrameSettlesHandsTheNextOneTheFittedSi
     now += 50;
     framedBy(OTHER_FRAME, Sides{2, 2, 20, 2}, 300, 260);
     now += x11::FRAME_SETTLE_MS - 4;
-    x = frameX + sides.left;
-    y = frameY + sides.top;
-    frame = 0; // given up again; the news is still on its way
+    givenUpUnheard();
     later(5);
     answer(x11::frameReparented(&fit, ROOT, true, now));
     now += 50;
