@@ -11,19 +11,24 @@ enum class Told {
     ALL,
 };
 
+// FrameFit::firstUntil once the window has left a frame: a moment before any other.
+constexpr long long FIRST_FRAME_LEFT = -1;
+
 // The room the frame takes on each side of the window.
 struct Frame {
     long left, right, top, bottom;
 };
 
 // The window is back on the root, its frame gone with the manager, whatever extents it left
-// behind: the window keeps the frame's corner.
+// behind: the window keeps the frame's corner. The first frame is over, made or not: what comes
+// next (the old manager's last word, a new one's frame) is fitted once it has stayed so.
 void leftFrame(FrameFit* fit) {
     if (fit->frame != 0) {
         fit->formerFrame = fit->frame;
         fit->toCorner = true;
         fit->cornerX = fit->frameX + fit->insetX;
         fit->cornerY = fit->frameY + fit->insetY;
+        fit->firstUntil = FIRST_FRAME_LEFT;
     }
     fit->frame = 0;
     fit->extentsCurrent = false;

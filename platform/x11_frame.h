@@ -15,14 +15,14 @@
 //
 // When it is fitted. The first frame the window is in (also that of a manager started after the
 // window is shown) is fitted at once, and so is all the manager says of it while it makes it, for
-// FRAME_SETTLE_MS (awesome writes extents of nothing first and its own a moment later; mutter
-// sizes its frame window after it reparents the window into it): until the extents of a manager
-// that publishes them come, its frame window tells the frame for now. Once the window has left a
-// frame, a frame that changes (a manager replaced, a new theme) is fitted only once it has stayed
-// so for FRAME_SETTLE_MS: a manager being replaced gives its frame up moments before the new one
-// frames the window, and fitting that moment would hand the new manager the frameless size, which
-// a manager may keep. A look that finds the window on the root before the news of it counts as
-// the news.
+// FRAME_SETTLE_MS or until the window leaves it (awesome writes extents of nothing first and its
+// own a moment later; mutter sizes its frame window after it reparents the window into it): until
+// the extents of a manager that publishes them come, its frame window tells the frame for now. Once
+// the window has left a frame, a frame that changes (a manager replaced, a new theme) is fitted
+// only once it has stayed so for FRAME_SETTLE_MS: a manager being replaced gives its frame up
+// moments before the new one frames the window, and fitting that moment would hand the new manager
+// the frameless size, which a manager may keep. A look that finds the window on the root before the
+// news of it counts as the news.
 //
 // What changes. Only the size, so the frame's corner stays where it is, where the user dragged it
 // too; when the manager ends with none after it, the window itself goes to the corner its frame
@@ -85,7 +85,8 @@ struct FrameFit {
     bool extentsCurrent;  // the extents were set, or answered, since the window last left a frame
                           // (or were on it as it began to be watched)
     long long firstUntil; // until when, in steady milliseconds, the first frame the window is in
-                          // is still being made and is fitted at once; 0: none yet
+                          // is still being made and is fitted at once; 0: none yet;
+                          // negative: the window has left it
     WindowId frame;       // the manager's frame window (our ancestor under the root); 0: none
     // The manager's windows around ours, whose events are the frame's: the frame window before,
     // and the window's parent, now and before; 0: none.

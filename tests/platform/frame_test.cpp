@@ -305,6 +305,30 @@ TEST_F(FrameMachine, AManagerReplacedAsItsFrameSettlesHandsTheNextOneTheFittedSi
     EXPECT_EQ(asked, (Asked{"size 636x458"})) << "the frameless size asked for between managers";
 }
 
+// openbox replaced by another openbox while it still makes the first frame: the old frame window
+// shrinks as it goes and the old manager writes extents of nothing, the window on the root before
+// the news of it, while no manager runs. The first frame is over once the window has left it: none
+// of that is fitted at once, and the new manager's frame is fitted once it has stayed so.
+TEST_F(FrameMachine, AManagerReplacedWhileItMakesTheFirstFrameHandsTheNextOneTheFittedSize) {
+    begin(true, false, false);
+    framedBy(FRAME, Sides{1, 1, 22, 4}, 200, 200);
+    extentsWritten(Sides{1, 1, 22, 4});
+    ASSERT_EQ(asked, (Asked{"size 638x454"}));
+    now += x11::FRAME_SETTLE_MS / 2;
+    givenUpUnheard();
+    publishes = false;
+    answer(x11::frameWindowConfigured(&fit, 200, 200, 638, 454, now));
+    extentsWritten(Sides{0, 0, 0, 0});
+    answer(x11::frameReparented(&fit, ROOT, true, now));
+    now += 100;
+    publishes = true;
+    extentsThere = false;
+    framedBy(OTHER_FRAME, Sides{1, 1, 22, 4}, 200, 200);
+    extentsWritten(Sides{1, 1, 22, 4});
+    later(x11::FRAME_SETTLE_MS + 1);
+    EXPECT_EQ(asked, (Asked{"size 638x454"})) << "the frameless size asked for between managers";
+}
+
 // A manager that took the window on with the old size hints turns the new size down, putting the
 // window back to the old one: the window asks again, three times at the most; the manager's word
 // from before the request is no answer to it.
