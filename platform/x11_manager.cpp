@@ -11,6 +11,7 @@
 
 #include "platform/x11_connection.h"
 #include "platform/x11_errors.h"
+#include "platform/x11_visual.h"
 
 namespace x11 {
 namespace {
@@ -229,13 +230,6 @@ Window topLevelOf(Display* display, Window window) {
     }
 }
 
-// Whether a visual has bits besides its colours: an alpha channel, blended by a compositor.
-bool hasAlpha(const XWindowAttributes& attributes) {
-    const Visual* visual = attributes.visual;
-    const unsigned long colours = visual->red_mask | visual->green_mask | visual->blue_mask;
-    return attributes.depth > __builtin_popcountl(colours);
-}
-
 long long nowMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -263,7 +257,7 @@ FrameLook look(Display* display, Window window) {
         seen.frameY = outer.y;
         seen.frameWidth = outer.width + 2 * outer.border_width;
         seen.frameHeight = outer.height + 2 * outer.border_width;
-        seen.frameHasAlpha = seen.frameThere && hasAlpha(outer);
+        seen.frameHasAlpha = seen.frameThere && alphaMask(outer.visual, outer.depth) != 0;
     }
     Window child = 0;
     seen.cornerKnown =

@@ -8,12 +8,6 @@
 namespace x11 {
 namespace {
 
-// Whether a visual's pixels have bits besides red, green and blue: an alpha channel.
-bool hasAlpha(const XVisualInfo& visual) {
-    const unsigned long channels = visual.red_mask | visual.green_mask | visual.blue_mask;
-    return visual.depth > __builtin_popcountl(channels);
-}
-
 int attribute(Display* display, GLXFBConfig config, int name) {
     int value = 0;
     glXGetFBConfigAttrib(display, config, name, &value);
@@ -69,8 +63,8 @@ VisualChoice chooseVisual(Display* display, int screen, const FormatRequest& req
             if (!visual) {
                 continue;
             }
-            const bool alpha =
-                hasAlpha(*visual) || attribute(display, configs[i], GLX_ALPHA_SIZE) > 0;
+            const bool alpha = alphaMask(visual->visual, visual->depth) != 0 ||
+                               attribute(display, configs[i], GLX_ALPHA_SIZE) > 0;
             const VisualChoice choice{configs[i], visual->visual, visual->depth, alpha};
             XFree(visual);
             if (request.alphaBits > 0 || !alpha) {
@@ -86,6 +80,12 @@ VisualChoice chooseVisual(Display* display, int screen, const FormatRequest& req
         }
     }
     return withAlpha;
+}
+
+unsigned long alphaMask(const Visual* visual, int depth) {
+    const unsigned long colours = visual->red_mask | visual->green_mask | visual->blue_mask;
+    const unsigned long all = depth >= 32 ? 0xFFFFFFFFUL : (1UL << depth) - 1;
+    return all & ~colours;
 }
 
 void fillAlpha() {

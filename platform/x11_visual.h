@@ -31,6 +31,9 @@ struct VisualChoice {
 // without alpha unless asked for, where any configuration is without.
 VisualChoice chooseVisual(Display* display, int screen, const FormatRequest& request);
 
+// The bits of the visual's pixels beside red, green and blue: its alpha channel; 0 if none.
+unsigned long alphaMask(const Visual* visual, int depth);
+
 // Sets the alpha of every pixel of the current OpenGL context's draw buffer to one, leaving the
 // colours and the context's state as they were.
 void fillAlpha();

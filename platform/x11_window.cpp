@@ -44,13 +44,6 @@ const ClassEntry* findClass(const char* name) {
     return nullptr;
 }
 
-// The pixel value of opaque black in the visual: alpha bits, where it has them, all set.
-unsigned long opaqueBlack(const Visual* visual, int depth) {
-    const unsigned long colours = visual->red_mask | visual->green_mask | visual->blue_mask;
-    const unsigned long all = depth >= 32 ? 0xFFFFFFFFUL : (1UL << depth) - 1;
-    return all & ~colours;
-}
-
 // The window's name, its owner and its kind, and that it takes the close request and answers
 // the manager's pings, for managers, pagers and tools such as xdotool --pid.
 void describeToManager(Display* display, const PlatformWindow* window) {
@@ -161,7 +154,7 @@ bool makeWindow(PlatformWindow* window, const VisualChoice* visual) {
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ExposureMask | StructureNotifyMask |
                             PropertyChangeMask | FocusChangeMask;
     if (window->windowClass->background == getStockBrush(BRUSH_BLACK)) {
-        attributes.background_pixel = opaqueBlack(chosen, depth);
+        attributes.background_pixel = x11::alphaMask(chosen, depth); // opaque black
         mask |= CWBackPixel;
     }
     Cursor cursor = 0;
