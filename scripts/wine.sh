@@ -31,6 +31,7 @@ wine_recipe() {
 # made in the user's home. Wine's own update of the prefix, which a newer Wine would run in
 # whatever home the program has, is turned off; a newer Wine gets a new prefix instead.
 make_wine_prefix() {
+    mkdir -p "$WINDOWS_BUILD"
     (
         flock -w 600 9 || { echo "no turn to make the Wine prefix in time" >&2; exit 1; }
         [ "$(cat "$WINE_PREFIX/ready" 2>/dev/null)" = "$(wine_recipe)" ] && exit 0
@@ -57,7 +58,6 @@ make_wine_prefix() {
 # captions itself ("Managed" off), as Windows does, so that the close button, Alt+F4 and the
 # window's outer rectangle are Win32's own.
 start_wine() {
-    mkdir -p "$WINDOWS_BUILD"
     make_wine_prefix || return 1
     export "${WINE_SETTINGS[@]}"
     # Refused when a server of this prefix runs already, which then serves as well.

@@ -282,7 +282,6 @@ const char* lastPlatformError() {
     return "stand-in failure";
 }
 
-void setLostHandler(LostHandler handler) {
-    log("on-connection-lost");
-    fake::state().lost = handler;
+void setLostHandler(LostHandler /*handler*/) {
+    // The stand-in's window system never goes away.
 }

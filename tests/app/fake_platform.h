@@ -38,7 +38,6 @@ struct State {
     Fail failAt = Fail::NONE;
     std::vector<PixelFormatRequest> requests; // as choosePixelFormat and setPixelFormat got them
     std::vector<WindowClass> classes;         // as registerWindowClass took them
-    LostHandler lost = nullptr;
 };
 
 // What loadStockIcon, loadStockCursor and getStockBrush hand out.

@@ -281,9 +281,10 @@ expect_lit_boxes() {
     local enough_in_middle=2000
     wait_for "$START_SECONDS" "enough drawn in the middle" middle_lit "$enough_in_middle"
     # Within what the screen's red channel can tell.
-    local least_red most_red
-    least_red=$(awk -v e="$(fact red_error)" 'BEGIN { printf "%d", 0.2 * 0.3 * 255 - e }')
-    most_red=$(awk -v e="$(fact red_error)" \
+    local red_error least_red most_red
+    red_error=$(fact red_error)
+    least_red=$(awk -v e="$red_error" 'BEGIN { printf "%d", 0.2 * 0.3 * 255 - e }')
+    most_red=$(awk -v e="$red_error" \
         'BEGIN { printf "%d", (0.2 * 0.3 + 0.8 * 0.7 + 0.2) * 255 + e + 1 }')
     note "$1 picture: $(tr '\n' ' ' <"$WORK/picture")"
     [ -n "$PICTURE_PART" ] || [ "$(fact width)x$(fact height)" = "${WINDOW_W}x${WINDOW_H}" ] ||
@@ -298,19 +299,19 @@ expect_lit_boxes() {
     [ "$(fact max_red)" -le "$most_red" ] || fail "a box pixel brighter than the light gives"
 }
 
-# Whether the window shows boxes other than at the last call that saw boxes (whose digest is in
-# $WORK/digest): frames that show the world as it moves on, not one picture over and over.
+# Whether the window shows boxes other than at the last call that saw boxes (whose digest is
+# LAST_DIGEST): frames that show the world as it moves on, not one picture over and over.
+LAST_DIGEST=
 picture_moved() {
     picture
     [ "$(fact box)" -gt 0 ] || return 1
-    local before
-    before=$(cat "$WORK/digest" 2>/dev/null)
-    fact digest >"$WORK/digest"
-    [ -n "$before" ] && [ "$before" != "$(fact digest)" ]
+    local before=$LAST_DIGEST
+    LAST_DIGEST=$(fact digest)
+    [ -n "$before" ] && [ "$before" != "$LAST_DIGEST" ]
 }
 
 expect_moving() {
-    rm -f "$WORK/digest"
+    LAST_DIGEST=
     wait_for "$START_SECONDS" "the boxes to move in the picture" picture_moved
 }
 
@@ -543,8 +544,9 @@ case_visual() {
 
 # --- the window system as DISPLAY and the keyboard map say --------------------------------------
 
-# A server of two screens, DISPLAY naming the second (":N.1"): the window, its visual and its
-# colormap are that screen's, under that screen's root; it draws there, and Escape ends it.
+# A server of two screens, DISPLAY naming the second (":N.1"): the window is under that screen's
+# root (its visual and colormap are that screen's, or the server would refuse it); it draws
+# there, and Escape ends it.
 case_second_screen() {
     start_server -screen 1 1024x768x24
     export DISPLAY="$DISPLAY.1"
@@ -685,7 +687,7 @@ frame_fitted() {
     layout "$WORK/layout"
     local seen
     seen=$(seen_frame "$WORK/layout")
-    if [ "${MANAGER_FACT["$MANAGER_NAME placed"]:-}" = itself ]; then
+    if [ "$(manager_fact "$MANAGER_NAME" placed)" = itself ]; then
         [ "${seen#* * }" = "$WINDOW_W $WINDOW_H" ]
     else
         case $(frame_from) in
@@ -797,7 +799,7 @@ case_manager_frame() {
     case $(frame_from) in
     extents)
         [ -n "$(fact extents_left "$file")" ] || fail "$manager tells no frame extents"
-        [ "${MANAGER_FACT["$manager invisible-borders"]:-}" = yes ] ||
+        [ "$(manager_fact "$manager" invisible-borders)" = yes ] ||
             [ "$frame" = "$(seen_frame "$file")" ] ||
             fail "the frame window ($frame) is not the frame the extents tell"
         ;;
@@ -820,7 +822,7 @@ case_manager_frame() {
     note "the frame as shown: $(tr '\n' ';' <<<"$shown")"
     known_fact "$manager" told-early
     if [ "$FACT" = yes ] &&
-        [ "${MANAGER_FACT["$manager sized-after-map"]:-}" != yes ]; then
+        [ "$(manager_fact "$manager" sized-after-map)" != yes ]; then
         [ "$shown" = "${frame// /,}" ] || fail "the frame was seen at another place or size"
     fi
     expect_first_fit_prompt
@@ -1004,7 +1006,7 @@ case_manager_replaced() {
     story="$1: $(seen_frame "$WORK/layout")"
     shift
     for next in "$@"; do
-        if ! takes_over "$next" || ! takes_over "$MANAGER_NAME"; then
+        if ends_first "$next"; then
             end_manager
             wait_for "$START_SECONDS" "the window to fill the frame's place" unframed_at_corner
             story+="; none"
@@ -1280,9 +1282,7 @@ case_wayland_session() {
     start_pelmora
     wait_window
     expect_frames
-    # weston's headless seat gives X clients no keyboard: its close button instead.
-    "$XDRIVE" close "$WINDOW" || fail "cannot send the close request"
-    expect_exit 0
+    quit_with_escape
     expect_banner
 }
 

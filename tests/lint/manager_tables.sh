@@ -153,9 +153,13 @@ awk -v facts="$FACTS" '
                 words[key] = ""
             } else {
                 if (key in value) die("line " number ": " field[1] " " field[2] " again")
-                value[key] = field[3]
-                words[key] = field[2] in listed ? "" : rest
-                if (field[2] in listed) value[key] = field[3] (rest == "" ? "" : " " rest)
+                if (field[2] in listed) {
+                    value[key] = field[3] (rest == "" ? "" : " " rest)
+                    words[key] = ""
+                } else {
+                    value[key] = field[3]
+                    words[key] = rest
+                }
             }
             if (!(field[1] in seen)) { seen[field[1]] = 1; order[++count] = field[1] }
         }

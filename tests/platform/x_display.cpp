@@ -94,10 +94,6 @@ namespace {
 constexpr Window NO_WINDOW = 0x1FFFFFFF; // beyond every client's id range
 }
 
-void XDisplay::makeRefusedRequest() const {
-    makeRefusedRequestOn(display_);
-}
-
 void XDisplay::makeRefusedRequestOn(_XDisplay* display) {
     XMapWindow(display, NO_WINDOW);
     XSync(display, False);

@@ -60,13 +60,12 @@ class XDisplay {
     // The same, from a connection opened for it alone, so that any thread may ask.
     static bool requestCloseAlone(WindowId window);
 
-    // Asks the server to map a window id that names nothing, and waits for its refusal, which
-    // goes to the process's X error handler.
-    void makeRefusedRequest() const;
-    // The same on another connection of the process, such as one of the layer's.
+    // Asks the server, on a connection of the process such as one of the layer's, to map a window
+    // id that names nothing, and waits for its refusal, which goes to the process's X error
+    // handler.
     static void makeRefusedRequestOn(_XDisplay* display);
 
-    // Queues a request the server will refuse, as makeRefusedRequest's, on the connection of this
+    // Queues a request the server will refuse, as makeRefusedRequestOn's, on the connection of this
     // thread's current GLX context (the layer's own, for its windows), and leaves it unsent;
     // false without a current context.
     static bool queueRefusedRequestOnGLConnection();

@@ -67,11 +67,15 @@ read_manager_facts() {
 }
 read_manager_facts
 
-# manager_fact NAME FACT [DEFAULT]: the fact's value, or DEFAULT where the desktop states none.
-manager_fact() { echo "${MANAGER_FACT["$1 $2"]:-${3:-}}"; }
+# manager_fact NAME FACT: the fact's value, or nothing where the desktop states none.
+manager_fact() { echo "${MANAGER_FACT["$1 $2"]:-}"; }
 
 # Whether manager $1 takes over from the one that runs when told to (its replace option).
 takes_over() { [ -n "${MANAGER_FACT["$1 replace"]:-}" ]; }
+
+# Whether the manager that runs must be ended before manager $1 starts: one of the two cannot
+# hand over.
+ends_first() { ! takes_over "$1" || ! takes_over "$MANAGER_NAME"; }
 
 # Whether desktop $1 runs the program on an Xwayland of its own here, as a Wayland compositor:
 # always, or where it has no X11 mode (mutter 50 on, whose --help names no --x11).
@@ -134,8 +138,7 @@ start_manager() {
             "only, so it can neither start on a server that runs already nor replace the" \
             "manager there"
     fi
-    if [ "${2:-}" = replace ] && [ -n "$MANAGER_PID" ] &&
-        { ! takes_over "$name" || ! takes_over "$MANAGER_NAME"; }; then
+    if [ "${2:-}" = replace ] && [ -n "$MANAGER_PID" ] && ends_first "$name"; then
         end_manager
     fi
     local COMMAND BUS=()

@@ -105,7 +105,6 @@ constexpr std::array<const char*, WATCHED_COUNT> WATCHED_NAMES = {
 
 std::array<long long, WATCHED_COUNT> callsThisFrame{};
 long long framesShown = 0; // swaps so far
-bool inFrame = false;      // a frame has begun with its clear colour, and not been swapped yet
 bool firstFrameCleared = false;
 
 // FNV-1a over the bytes of every matrix the first frame multiplies in after its clear: one per
@@ -141,10 +140,7 @@ void destroyWindowAsFrameBegins() {
 template <>
 void see<CALL_glClearColor, GLclampf, GLclampf, GLclampf, GLclampf>(GLclampf, GLclampf, GLclampf,
                                                                     GLclampf) {
-    if (!inFrame) {
-        destroyWindowAsFrameBegins();
-    }
-    inFrame = true;
+    destroyWindowAsFrameBegins();
 }
 template <> void see<CALL_glClear, GLbitfield>(GLbitfield) {
     firstFrameCleared = framesShown == 0;
@@ -280,7 +276,6 @@ void swapWatched(Display* display, GLXDrawable drawable, RealSwap realSwap) {
         }
     }
     callsThisFrame.fill(0);
-    inFrame = false;
     if (swaps == 1) {
         first = now;
         report("first_swap_ns", now);

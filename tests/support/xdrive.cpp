@@ -33,8 +33,8 @@
 //                                   begun
 //   xdrive story   WINDOW WATCH     prints what the lines of a watch (the file WATCH) tell of the
 //                                   window and its frame (its top-level ancestor now), one "name
-//                                   value" per line, times in the watch's milliseconds: the frame
-//                                   ("frame"); when the window was first reparented ("framed_at")
+//                                   value" per line, times in the watch's milliseconds: when the
+//                                   window was first reparented ("framed_at")
 //                                   and when its size hints first changed after that, as it asked
 //                                   for a size ("asked_at"); when the frame was first mapped
 //                                   ("frame_mapped_at"), its size then ("frame_first"), the last
@@ -708,7 +708,6 @@ int story(Display* display, Window window, const char* watchFile) {
             show(place);
         }
     }
-    std::printf("frame 0x%lx\n", frame);
     if (framedAt) {
         std::printf("framed_at %lld\n", *framedAt);
     }
